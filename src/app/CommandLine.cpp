@@ -1,0 +1,81 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace app {
+namespace {
+template <class T>
+T Number(const std::string& flag, const std::string& text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) throw UsageError(flag + ": expected a number, got \"" + text + "\"");
+    return value;
+}
+}  // namespace
+
+const char* Usage() {
+    return "usage: runner [--level FILE] [--headless] [--frames N | --seconds S] [--dt S]\n"
+           "              [--seed N] [--input SCRIPT.json] [--dump FILE.json]\n"
+           "              [--capture DIR --capture-every S] [--realtime] [--window WxH] [--help]\n"
+           "\n"
+           "  --level FILE        play this level file instead of the built-in default level\n"
+           "  --headless          no window; fixed time step (implied where there is no display)\n"
+           "  --frames N          run N frames (0: load the level, dump it and stop)\n"
+           "  --seconds S         run S seconds of game time (headless default: 10)\n"
+           "  --dt S              fixed frame time of a headless run (default 1/30)\n"
+           "  --seed N            make every random draw repeatable\n"
+           "  --input FILE        timed input events, e.g. [{\"t\": 0.5, \"axis\": 1}]\n"
+           "  --dump FILE         write the state of every object as JSON after the last frame\n"
+           "  --capture DIR       write frame_NNNNN.png into DIR every --capture-every seconds\n"
+           "  --capture-every S   seconds of game time between captured frames (default 1)\n"
+           "  --realtime          pace a headless run to the wall clock\n"
+           "  --window WxH        window size in pixels (default 540x960)\n"
+           "\n"
+           "exit status: 0 success, 1 run-time failure, 2 bad command line or level file\n";
+}
+
+Options ParseCommandLine(const std::vector<std::string>& args) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError(a + ": missing value");
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--level") o.level = value();
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--frames") {
+            o.frames = Number<long>(a, value());
+            if (*o.frames < 0) throw UsageError("--frames: expected 0 or more");
+        } else if (a == "--seconds") {
+            o.seconds = Number<double>(a, value());
+            if (!(*o.seconds >= 0)) throw UsageError("--seconds: expected 0 or more");
+        } else if (a == "--dt") {
+            o.dt = Number<double>(a, value());
+            if (!(o.dt > 0 && o.dt <= 1)) throw UsageError("--dt: expected seconds in (0, 1]");
+        } else if (a == "--seed") o.seed = Number<unsigned long long>(a, value());
+        else if (a == "--input") o.input = value();
+        else if (a == "--dump") o.dump = value();
+        else if (a == "--capture") o.captureDir = value();
+        else if (a == "--capture-every") {
+            o.captureEvery = Number<double>(a, value());
+            if (!(o.captureEvery > 0)) throw UsageError("--capture-every: expected seconds above 0");
+        } else if (a == "--realtime") o.realtime = true;
+        else if (a == "--window") {
+            const std::string& v = value();
+            const size_t x = v.find('x');
+            if (x == std::string::npos) throw UsageError("--window: expected WxH, got \"" + v + "\"");
+            o.windowWidth = Number<int>(a, v.substr(0, x));
+            o.windowHeight = Number<int>(a, v.substr(x + 1));
+            if (o.windowWidth < 64 || o.windowHeight < 64 || o.windowWidth > 8192 || o.windowHeight > 8192)
+                throw UsageError("--window: each side must be 64..8192 pixels");
+        } else throw UsageError("unknown option \"" + a + "\"");
+    }
+    if (o.frames && o.seconds) throw UsageError("--frames and --seconds exclude each other");
+    return o;
+}
+
+}  // namespace app

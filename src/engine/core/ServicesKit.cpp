@@ -1,0 +1,5 @@
+#include "engine/core/ServicesKit.h"
+
+namespace engine::ServicesKit {
+void Setup() {}
+}

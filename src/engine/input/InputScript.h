@@ -1,0 +1,38 @@
+// A timed list of input events for headless play, e.g.
+// [{"t": 0.5, "axis": 1}, {"t": 1.0, "axis": 0}, {"t": 9, "key": "C"}].
+// Events apply at the first frame whose time reaches `t`.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace engine {
+
+class InputScript {
+public:
+    /// Handles one event kind (the input module registers "axis" and "key"; others add theirs).
+    /// `apply` runs when the event is due; `check` validates it at load and returns what was
+    /// expected when it is malformed ("" when fine).
+    struct Handler {
+        std::function<std::string(const nlohmann::ordered_json& event)> check;
+        std::function<void(const nlohmann::ordered_json& event)> apply;
+    };
+    static void RegisterHandler(const std::string& kind, Handler handler);
+
+    InputScript();
+    ~InputScript();
+    /// Parses a script; throws LevelError ("file: /3/axis: expected ...").
+    void Load(const std::string& text, const std::string& file);
+    /// Applies every event due by `time` (call once per frame, before input is sampled).
+    void Apply(float time);
+    bool finished() const;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace engine

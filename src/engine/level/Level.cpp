@@ -1,0 +1,423 @@
+#include "engine/level/Level.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Curve.h"
+#include "engine/core/Layers.h"
+#include "engine/reflect/Description.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+namespace {
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+std::map<std::string, AssetLoader>& Categories() {
+    static std::map<std::string, AssetLoader> categories;
+    return categories;
+}
+std::map<std::string, std::function<void(const Json&, ReadContext&)>>& Settings() {
+    static std::map<std::string, std::function<void(const Json&, ReadContext&)>> settings;
+    return settings;
+}
+
+std::string LineColumn(const std::string& text, size_t byte) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') ++line, column = 1;
+        else ++column;
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+class Loader final : public ReadContext {
+public:
+    Loader(const LevelSource& source, Scene& scene) : source_(source), scene_(scene) { file_ = source.name; }
+
+    void Run() {
+        Json root;
+        try {
+            root = Json::parse(source_.text, nullptr, true, true);
+        } catch (const Json::parse_error& e) {
+            std::string what = e.what();
+            // Keep only the reason; the position is given once, in the file's lines and columns.
+            if (auto col = what.find(", column "); col != std::string::npos)
+                if (auto p = what.find(": ", col); p != std::string::npos) what = what.substr(p + 2);
+            throw LevelError(file_ + ": /: invalid JSON at " + LineColumn(source_.text, e.byte == 0 ? 0 : e.byte - 1) +
+                             ": " + what);
+        }
+        if (!root.is_object()) Fail("a level object", root);
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            static const char* known[] = {"format", "layers", "assets", "settings", "templates", "scene"};
+            if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
+                std::end(known)) {
+                Step step(*this, it.key());
+                FailWith("unknown key \"" + it.key() +
+                         "\" (expected format, layers, assets, settings, templates, scene)");
+            }
+        }
+        {
+            Step step(*this, "format");
+            const Json f = root.value("format", Json());
+            if (f != "runner-level/1") Fail("\"runner-level/1\"", f);
+        }
+        ReadLayers(root.value("layers", Json::array({"Default"})));
+        if (root.contains("assets")) {
+            Step step(*this, "assets");
+            ReadAssets(root["assets"]);
+        }
+        if (root.contains("settings")) {
+            Step step(*this, "settings");
+            ReadSettings(root["settings"]);
+        }
+        scene_.BeginBatch();
+        try {
+            if (root.contains("templates")) {
+                Step step(*this, "templates");
+                ReadObjectList(root["templates"], nullptr, true);
+            }
+            if (root.contains("scene")) {
+                Step step(*this, "scene");
+                ReadObjectList(root["scene"], nullptr, false);
+            }
+            for (SceneObject* t : templateRoots_) scene_.MarkTemplate(*t);
+            ResolveReferences();
+        } catch (...) {
+            scene_.EndBatchWithoutHooks();
+            scene_.Clear();
+            throw;
+        }
+        scene_.EndBatch();
+    }
+
+    void RequestObject(std::string path, std::function<std::string(SceneObject&)> assign) override {
+        requests_.push_back({std::move(path), pointer_, holder_, std::move(assign)});
+    }
+
+    const Curve* FindCurve(std::string_view name) const override {
+        auto it = curves_.find(std::string(name));
+        return it == curves_.end() ? nullptr : &it->second;
+    }
+
+    std::shared_ptr<void> FindAsset(std::string_view category, std::string_view name) override {
+        const std::string key = std::string(category) + "/" + std::string(name);
+        if (auto it = built_.find(key); it != built_.end()) return it->second;
+        auto def = definitions_.find(key);
+        if (def == definitions_.end()) return nullptr;
+        // Build on first use, reporting errors at the asset's own place in the file.
+        const std::string saved = pointer_;
+        pointer_ = "/assets/" + PointerToken(category) + "/" + PointerToken(name);
+        fs::path file;
+        if (def->second.is_object() && def->second.contains("file")) {
+            Step step(*this, "file");
+            if (!def->second["file"].is_string()) Fail("a file path relative to the level", def->second["file"]);
+            file = Level::ResolveFile(source_.folder, def->second["file"].get<std::string>(), *this);
+        }
+        auto asset = Categories().at(std::string(category))(def->second, file, *this);
+        pointer_ = saved;
+        built_[key] = asset;
+        return asset;
+    }
+
+private:
+    struct Request {
+        std::string path;
+        std::string pointer;
+        SceneObject* holder;
+        std::function<std::string(SceneObject&)> assign;
+    };
+
+    void ReadLayers(const Json& layers) {
+        Step step(*this, "layers");
+        if (!layers.is_array() || layers.empty() || layers.size() > 32) Fail("a list of 1 to 32 layer names", layers);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            Step s(*this, i);
+            if (!layers[i].is_string() || layers[i].get<std::string>().empty()) Fail("a layer name", layers[i]);
+            const std::string name = layers[i].get<std::string>();
+            if (std::find(names.begin(), names.end(), name) != names.end())
+                FailWith("duplicate layer name \"" + name + "\"");
+            names.push_back(name);
+        }
+        Layers::SetNames(names.data(), int(names.size()));
+    }
+
+    void ReadAssets(const Json& assets) {
+        if (!assets.is_object()) Fail("an object of asset categories", assets);
+        for (auto cat = assets.begin(); cat != assets.end(); ++cat) {
+            Step step(*this, cat.key());
+            if (!cat.value().is_object()) Fail("an object of named assets", cat.value());
+            if (cat.key() == "curves") {
+                for (auto it = cat.value().begin(); it != cat.value().end(); ++it) {
+                    Step s(*this, it.key());
+                    Curve c;
+                    FieldTraits<Curve>::Read(c, it.value(), *this);
+                    curves_[it.key()] = std::move(c);
+                }
+                continue;
+            }
+            for (auto it = cat.value().begin(); it != cat.value().end(); ++it) {
+                if (it.value().is_object() && it.value().contains("file")) {
+                    Step s(*this, it.key());
+                    Step f(*this, "file");
+                    if (!it.value()["file"].is_string()) Fail("a file path relative to the level", it.value()["file"]);
+                    Level::ResolveFile(source_.folder, it.value()["file"].get<std::string>(), *this);
+                }
+            }
+            if (!Categories().count(cat.key())) {
+                std::string known = "curves";
+                for (auto& [k, v] : Categories()) known += ", " + k;
+                FailWith("unknown asset category \"" + cat.key() + "\" (expected " + known + ")");
+            }
+            for (auto it = cat.value().begin(); it != cat.value().end(); ++it)
+                definitions_[cat.key() + "/" + it.key()] = it.value();
+        }
+        // Build every asset now so that errors surface at load even when nothing uses them.
+        for (auto& [key, def] : definitions_) {
+            const auto slash = key.find('/');
+            FindAsset(key.substr(0, slash), key.substr(slash + 1));
+        }
+    }
+
+    void ReadSettings(const Json& settings) {
+        if (!settings.is_object()) Fail("an object", settings);
+        for (auto it = settings.begin(); it != settings.end(); ++it) {
+            Step step(*this, it.key());
+            auto handler = Settings().find(it.key());
+            if (handler == Settings().end()) FailWith("unknown setting \"" + it.key() + "\"");
+            handler->second(it.value(), *this);
+        }
+    }
+
+    void ReadObjectList(const Json& list, Transform* parent, bool templates) {
+        if (!list.is_array()) Fail("a list of objects", list);
+        for (size_t i = 0; i < list.size(); ++i) {
+            Step step(*this, i);
+            SceneObject& o = ReadObject(list[i], parent);
+            if (templates && !parent) {
+                for (SceneObject* t : templateRoots_)
+                    if (t->name() == o.name()) FailWith("duplicate template name \"" + o.name() + "\"");
+                templateRoots_.push_back(&o);
+            }
+        }
+    }
+
+    template <class V>
+    V ReadValue(const Json& obj, const char* key, V fallback) {
+        if (!obj.contains(key)) return fallback;
+        Step step(*this, key);
+        V v = fallback;
+        FieldTraits<V>::Read(v, obj[key], *this);
+        return v;
+    }
+
+    SceneObject& ReadObject(const Json& obj, Transform* parent) {
+        if (!obj.is_object()) Fail("an object", obj);
+        static const char* known[] = {"name",  "tag",   "layer",      "active",  "position",
+                                      "rotation", "scale", "components", "children"};
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
+                std::end(known)) {
+                Step step(*this, it.key());
+                FailWith("unknown key \"" + it.key() +
+                         "\" of an object (expected name, tag, layer, active, position, rotation, scale, "
+                         "components, children)");
+            }
+        }
+        std::string name;
+        {
+            Step step(*this, "name");
+            const Json n = obj.value("name", Json());
+            if (!n.is_string() || n.get<std::string>().empty()) Fail("an object name", n);
+            name = n.get<std::string>();
+            if (name.find('/') != std::string::npos) FailWith("an object name may not contain '/'");
+        }
+        SceneObject& o = scene_.CreateObject(name, parent);
+        o.SetTag(ReadValue<std::string>(obj, "tag", "Untagged"));
+        if (obj.contains("layer")) {
+            Step step(*this, "layer");
+            const Json& l = obj["layer"];
+            const int layer = l.is_string() ? Layers::NameToLayer(l.get<std::string>()) : -1;
+            if (layer < 0) Fail("a layer name from /layers", l);
+            o.SetLayer(layer);
+        }
+        o.SetActive(ReadValue<bool>(obj, "active", true));
+        o.transform().SetLocalPosition(ReadValue<Vec3>(obj, "position", Vec3(0.0f)));
+        o.transform().SetLocalRotation(ReadValue<Quat>(obj, "rotation", Quat(1, 0, 0, 0)));
+        o.transform().SetLocalScale(ReadValue<Vec3>(obj, "scale", Vec3(1.0f)));
+        if (obj.contains("components")) {
+            Step step(*this, "components");
+            const Json& list = obj["components"];
+            if (!list.is_array()) Fail("a list of components", list);
+            for (size_t i = 0; i < list.size(); ++i) {
+                Step s(*this, i);
+                ReadComponent(list[i], o);
+            }
+        }
+        if (obj.contains("children")) {
+            Step step(*this, "children");
+            ReadObjectList(obj["children"], &o.transform(), false);
+        }
+        return o;
+    }
+
+    void ReadComponent(const Json& c, SceneObject& o) {
+        if (!c.is_object()) Fail("a component {\"type\": ...}", c);
+        std::string typeName;
+        {
+            Step step(*this, "type");
+            const Json t = c.value("type", Json());
+            if (!t.is_string()) Fail("a component type name", t);
+            typeName = t.get<std::string>();
+        }
+        const auto* type = dynamic_cast<const DescribedType*>(ComponentTypes::Find(typeName));
+        if (!type) {
+            Step step(*this, "type");
+            FailWith("unknown component type \"" + typeName + "\"");
+        }
+        Component& component = o.AddComponent(*type);
+        if (c.contains("enabled")) {
+            Step step(*this, "enabled");
+            if (!c["enabled"].is_boolean()) Fail("true or false", c["enabled"]);
+            component.SetEnabled(c["enabled"].get<bool>());
+        }
+        holder_ = &o;
+        type->ReadFields(component, c, *this);
+        holder_ = nullptr;
+    }
+
+    SceneObject* Walk(SceneObject* from, std::string_view path, std::string& problem) {
+        SceneObject* at = from;
+        while (!path.empty()) {
+            const size_t slash = path.find('/');
+            const std::string_view step = path.substr(0, slash);
+            path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+            if (step.empty() || step == ".") continue;
+            if (step == "..") {
+                Transform* p = at ? at->transform().parent() : nullptr;
+                if (!p) {
+                    problem = "\"..\" goes above the top of the tree";
+                    return nullptr;
+                }
+                at = &p->gameObject();
+                continue;
+            }
+            SceneObject* found = nullptr;
+            int matches = 0;
+            if (!at) {
+                for (SceneObject* r : scene_.roots())
+                    if (r->name() == step) found = r, ++matches;
+            } else {
+                for (int i = 0; i < at->transform().childCount(); ++i) {
+                    SceneObject& child = at->transform().GetChild(i).gameObject();
+                    if (child.name() == step) found = &child, ++matches;
+                }
+            }
+            if (matches == 0) {
+                problem = "no object \"" + std::string(step) + "\"" +
+                          (at ? " under \"" + at->Path() + "\"" : " at the scene root");
+                return nullptr;
+            }
+            if (matches > 1) {
+                problem = "the path is not unique: " + std::to_string(matches) + " objects are named \"" +
+                          std::string(step) + "\"" + (at ? " under \"" + at->Path() + "\"" : " at the scene root");
+                return nullptr;
+            }
+            at = found;
+        }
+        return at;
+    }
+
+    void ResolveReferences() {
+        for (Request& r : requests_) {
+            std::string problem;
+            SceneObject* target = nullptr;
+            const std::string_view path = r.path;
+            if (path.rfind("template:", 0) == 0) {
+                std::string_view rest = path.substr(9);
+                const size_t slash = rest.find('/');
+                const std::string_view root = rest.substr(0, slash);
+                for (SceneObject* t : templateRoots_)
+                    if (t->name() == root) target = t;
+                if (!target) problem = "no template named \"" + std::string(root) + "\"";
+                else if (slash != std::string_view::npos) target = Walk(target, rest.substr(slash + 1), problem);
+            } else if (!path.empty() && path.front() == '/') {
+                target = Walk(nullptr, path.substr(1), problem);
+            } else if (path.empty()) {
+                problem = "an empty path";
+            } else {
+                target = Walk(r.holder, path, problem);
+            }
+            pointer_ = r.pointer;
+            if (!target) FailWith("unresolved reference \"" + r.path + "\": " + problem);
+            const std::string expected = r.assign(*target);
+            if (!expected.empty())
+                FailWith("reference \"" + r.path + "\": expected " + expected + ", got \"" + target->Path() + "\"");
+        }
+        pointer_.clear();
+    }
+
+    const LevelSource& source_;
+    Scene& scene_;
+    SceneObject* holder_ = nullptr;
+    std::vector<Request> requests_;
+    std::vector<SceneObject*> templateRoots_;
+    std::map<std::string, Curve> curves_;
+    std::map<std::string, Json> definitions_;
+    std::map<std::string, std::shared_ptr<void>> built_;
+};
+}  // namespace
+
+LevelSource LevelSource::FromFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw LevelError(file.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    LevelSource source;
+    source.name = file.string();
+    source.text = text.str();
+    source.folder = fs::absolute(file).parent_path();
+    return source;
+}
+
+LevelSource LevelSource::Embedded(std::string name, std::string_view text) {
+    return LevelSource{std::move(name), std::string(text), {}};
+}
+
+namespace Level {
+
+void RegisterAssetCategory(const std::string& category, AssetLoader loader) {
+    Categories()[category] = std::move(loader);
+}
+
+void RegisterSetting(const std::string& key, std::function<void(const Json&, ReadContext&)> read) {
+    Settings()[key] = std::move(read);
+}
+
+void Load(const LevelSource& source, Scene& scene) {
+    Loader loader(source, scene);
+    loader.Run();
+}
+
+fs::path ResolveFile(const fs::path& folder, const std::string& relative, const ReadContext& ctx) {
+    const fs::path p(relative);
+    if (relative.empty() || p.is_absolute() || p.has_root_name() || p.has_root_directory())
+        ctx.FailWith("path \"" + relative + "\" must be relative to the level's folder");
+    const fs::path normal = p.lexically_normal();
+    if (!normal.empty() && *normal.begin() == "..")
+        ctx.FailWith("path \"" + relative + "\" leaves the level's folder");
+    if (folder.empty()) ctx.FailWith("path \"" + relative + "\": an embedded level has no folder to read files from");
+    // Symbolic links may not lead out either.
+    const fs::path base = fs::weakly_canonical(folder);
+    const fs::path full = fs::weakly_canonical(base / normal);
+    auto mismatch = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+    if (mismatch.first != base.end()) ctx.FailWith("path \"" + relative + "\" leaves the level's folder");
+    return full;
+}
+
+}  // namespace Level
+}  // namespace engine

@@ -1,0 +1,42 @@
+#include "engine/level/LevelManager.h"
+
+#include "engine/core/Assert.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/routine/RoutineScheduler.h"
+#include "engine/scene/Scene.h"
+
+namespace engine::LevelManager {
+namespace {
+LevelSource start_;
+bool pending_ = false;
+int loads_ = 0;
+}  // namespace
+
+void SetStartLevel(LevelSource source) { start_ = std::move(source); }
+const LevelSource& StartLevel() { return start_; }
+
+void LoadLevel(int buildIndex) {
+    if (buildIndex != 0) {
+        Log::Error("no level with build index " + std::to_string(buildIndex));
+        return;
+    }
+    pending_ = true;
+}
+
+bool LoadPending() { return pending_; }
+
+void PerformPendingLoad(Scene& scene) {
+    if (!pending_) return;
+    pending_ = false;
+    RoutineScheduler::Current().Clear();
+    scene.Clear();
+    // The level loaded once already, so it cannot fail now unless memory is corrupt.
+    Level::Load(start_, scene);
+    Time::MarkLevelLoaded();
+    ++loads_;
+}
+
+int LoadsDone() { return loads_; }
+
+}  // namespace engine::LevelManager

@@ -1,0 +1,57 @@
+#include "engine/reflect/Description.h"
+
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+void DescribedType::CopyFields(Component& dst, const Component& src, const CloneMap& map) const {
+    for (const FieldInfo& f : fields_)
+        if (f.copy) f.copy(dst, src, map);
+}
+
+const FieldInfo* DescribedType::FindField(std::string_view name) const {
+    for (const FieldInfo& f : fields_)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+const OperationInfo* DescribedType::FindOperation(std::string_view name) const {
+    for (const OperationInfo& o : operations_)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+void DescribedType::ReadFields(Component& c, const Json& json, ReadContext& ctx) const {
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (it.key() == "type" || it.key() == "enabled") continue;
+        ReadContext::Step step(ctx, it.key());
+        const FieldInfo* f = FindField(it.key());
+        if (!f) ctx.FailWith("unknown field \"" + it.key() + "\" of " + name_);
+        if (f->isState) ctx.FailWith("\"" + it.key() + "\" of " + name_ + " is a working field and cannot be set");
+        f->read(c, it.value(), ctx);
+    }
+}
+
+Json DescribedType::Dump(const Component& c) const {
+    Json out = Json::object();
+    out["type"] = name_;
+    if (!c.enabled()) out["enabled"] = false;
+    for (const FieldInfo& f : fields_) out[f.name] = f.write(c);
+    return out;
+}
+
+const DescribedType* DescriptionOf(const Component& c) { return dynamic_cast<const DescribedType*>(c.Type()); }
+
+bool InvokeOperation(SceneObject& object, std::string_view operation, const Json& argument) {
+    for (const auto& c : object.components()) {
+        const DescribedType* type = DescriptionOf(*c);
+        if (!type) continue;
+        if (const OperationInfo* op = type->FindOperation(operation)) {
+            op->invoke(*c, argument);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace engine

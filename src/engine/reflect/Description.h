@@ -1,0 +1,138 @@
+// Each component type describes its designer fields, working fields and callable operations
+// once; the level loader, cloning, the state dump and the inspector all read that description.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/reflect/FieldTraits.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/ComponentType.h"
+
+namespace engine {
+
+struct FieldInfo {
+    std::string name;
+    /// A working field: dumped, never read from a file, reset in a clone.
+    bool isState = false;
+    std::function<void(Component&, const Json&, ReadContext&)> read;
+    std::function<Json(const Component&)> write;
+    std::function<void(Component&, const Component&, const CloneMap&)> copy;
+};
+
+struct OperationInfo {
+    std::string name;
+    /// Calls the operation; `argument` is null for operations without a parameter.
+    std::function<void(Component&, const Json& argument)> invoke;
+    bool takesArgument = false;
+};
+
+/// The reflect module's view of a registered component type.
+class DescribedType : public ComponentType {
+public:
+    std::string_view Name() const override { return name_; }
+    void CopyFields(Component& dst, const Component& src, const CloneMap& map) const override;
+
+    const std::vector<FieldInfo>& fields() const { return fields_; }
+    const std::vector<OperationInfo>& operations() const { return operations_; }
+    const FieldInfo* FindField(std::string_view name) const;
+    const OperationInfo* FindOperation(std::string_view name) const;
+
+    /// Sets the designer fields named in `json` (an object; "type" is skipped).
+    /// Unknown names and working fields are errors.
+    void ReadFields(Component& c, const Json& json, ReadContext& ctx) const;
+    /// {"type": name, every field and state}.
+    Json Dump(const Component& c) const;
+
+protected:
+    explicit DescribedType(std::string name) : name_(std::move(name)) {}
+
+    std::string name_;
+    std::vector<FieldInfo> fields_;
+    std::vector<OperationInfo> operations_;
+
+    template <class T>
+    friend class Description;
+};
+
+template <class T>
+class Description {
+public:
+    explicit Description(DescribedType& type) : type_(type) {}
+
+    template <class V>
+    void Field(const char* name, V T::*member) {
+        Add(name, member, false);
+    }
+    template <class V>
+    void State(const char* name, V T::*member) {
+        Add(name, member, true);
+    }
+    void Operation(const char* name, void (T::*fn)()) {
+        type_.operations_.push_back({name, [fn](Component& c, const Json&) { (static_cast<T&>(c).*fn)(); }, false});
+    }
+    template <class A>
+    void Operation(const char* name, void (T::*fn)(A)) {
+        using Arg = std::decay_t<A>;
+        type_.operations_.push_back({name,
+                                     [fn](Component& c, const Json& arg) {
+                                         Arg value{};
+                                         if (!arg.is_null()) value = arg.get<Arg>();
+                                         (static_cast<T&>(c).*fn)(value);
+                                     },
+                                     true});
+    }
+
+private:
+    template <class V>
+    void Add(const char* name, V T::*member, bool isState) {
+        FieldInfo f;
+        f.name = name;
+        f.isState = isState;
+        f.read = [member](Component& c, const Json& j, ReadContext& ctx) {
+            FieldTraits<V>::Read(static_cast<T&>(c).*member, j, ctx);
+        };
+        f.write = [member](const Component& c) { return FieldTraits<V>::Write(static_cast<const T&>(c).*member); };
+        if (!isState) {
+            f.copy = [member](Component& dst, const Component& src, const CloneMap& map) {
+                CopyField(static_cast<T&>(dst).*member, static_cast<const T&>(src).*member, map);
+            };
+        }
+        type_.fields_.push_back(std::move(f));
+    }
+
+    DescribedType& type_;
+};
+
+namespace detail {
+template <class T>
+class TypedDescription final : public DescribedType {
+public:
+    explicit TypedDescription(std::string name) : DescribedType(std::move(name)) {
+        if constexpr (requires(Description<T>& d) { T::Describe(d); }) {
+            Description<T> d(*this);
+            T::Describe(d);
+        }
+    }
+    std::unique_ptr<Component> Create() const override { return std::make_unique<T>(); }
+};
+}  // namespace detail
+
+/// Registers T under `name` (once; later calls return the same type).
+template <class T>
+const DescribedType& RegisterComponent(const char* name) {
+    static detail::TypedDescription<T> type(name);
+    if (!ComponentTypes::Find(typeid(T))) ComponentTypes::Add(typeid(T), &type);
+    return type;
+}
+
+/// The described type of a component, or null.
+const DescribedType* DescriptionOf(const Component& c);
+/// Finds a described operation on any component of `object` and calls it; false if none has it.
+bool InvokeOperation(SceneObject& object, std::string_view operation, const Json& argument = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+// What a field reader needs from the level being loaded: where it is (file + JSON pointer),
+// how to fail, and how to ask for references and assets that resolve after every object exists.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace engine {
+
+class SceneObject;
+class Curve;
+
+/// A level data error: "file: /json/pointer: expected ..., got ...".
+class LevelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Escapes one JSON pointer token (~ and /).
+std::string PointerToken(std::string_view key);
+/// A short printable form of a JSON value for error messages.
+std::string Describe(const nlohmann::ordered_json& value);
+
+class ReadContext {
+public:
+    virtual ~ReadContext() = default;
+
+    const std::string& file() const { return file_; }
+    const std::string& pointer() const { return pointer_; }
+
+    /// Throws LevelError "file: pointer: expected <expected>, got <value>".
+    [[noreturn]] void Fail(std::string_view expected, const nlohmann::ordered_json& got) const;
+    /// Throws LevelError "file: pointer: <message>".
+    [[noreturn]] void FailWith(std::string_view message) const;
+
+    /// Appends a pointer step for the lifetime of the guard.
+    class Step {
+    public:
+        Step(ReadContext& ctx, std::string_view token);
+        Step(ReadContext& ctx, size_t index);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        ReadContext& ctx_;
+        size_t length_;
+    };
+
+    /// Resolves `path` once every object exists and calls `assign` with the target object.
+    /// `assign` returns "" when it accepted the target, else what was expected of it.
+    virtual void RequestObject(std::string path, std::function<std::string(SceneObject&)> assign) = 0;
+    /// A named curve of the level's assets, or null.
+    virtual const Curve* FindCurve(std::string_view name) const = 0;
+    /// A named asset of a category ("meshes", "materials", ...) built by its module, or null.
+    virtual std::shared_ptr<void> FindAsset(std::string_view category, std::string_view name) = 0;
+
+protected:
+    std::string file_;
+    std::string pointer_;
+};
+
+}  // namespace engine

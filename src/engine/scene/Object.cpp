@@ -1,0 +1,82 @@
+#include "engine/scene/Object.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Assert.h"
+
+namespace engine {
+namespace {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+    // Kept after destruction so that a dead Ref can name what it pointed at.
+    std::string lastName;
+};
+struct Table {
+    std::vector<Slot> slots{Slot{}};  // slot 0 is the null handle
+    std::vector<uint32_t> free;
+    size_t live = 0;
+};
+Table& Handles() {
+    static Table table;
+    return table;
+}
+}  // namespace
+
+Object::Object() {
+    Table& t = Handles();
+    if (t.free.empty()) {
+        t.slots.emplace_back();
+        index_ = uint32_t(t.slots.size() - 1);
+    } else {
+        index_ = t.free.back();
+        t.free.pop_back();
+    }
+    Slot& s = t.slots[index_];
+    s.object = this;
+    generation_ = s.generation;
+    ++t.live;
+}
+
+Object::~Object() { Release(""); }
+
+void Object::Invalidate() {
+    if (generation_ != 0) Release(DebugName());
+}
+
+void Object::Release(std::string_view name) {
+    if (generation_ == 0) return;
+    Table& t = Handles();
+    Slot& s = t.slots[index_];
+    s.lastName.assign(name);
+    s.object = nullptr;
+    ++s.generation;
+    if (s.generation == 0) s.generation = 1;
+    t.free.push_back(index_);
+    --t.live;
+    generation_ = 0;
+}
+
+namespace detail {
+Object* ResolveHandle(uint32_t index, uint32_t generation) {
+    if (generation == 0) return nullptr;
+    const Table& t = Handles();
+    if (index >= t.slots.size()) return nullptr;
+    const Slot& s = t.slots[index];
+    return s.generation == generation ? s.object : nullptr;
+}
+
+void DeadHandle(uint32_t index, uint32_t generation, const char* type) {
+    const Table& t = Handles();
+    std::string message = std::string("use of an empty Ref<") + type + ">";
+    if (generation != 0 && index < t.slots.size()) {
+        message = std::string("use of a Ref<") + type + "> to destroyed object '" + t.slots[index].lastName + "'";
+    }
+    AssertFailed(__FILE__, __LINE__, "ref", message);
+}
+
+size_t LiveHandleCount() { return Handles().live; }
+}  // namespace detail
+
+}  // namespace engine

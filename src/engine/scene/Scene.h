@@ -1,0 +1,86 @@
+// The running scene: owns every object, runs the component hooks of a frame, clones and
+// destroys. Destruction is deferred to the end of the frame; hooks stop at once.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    /// The scene the frame loop runs; asserts that one exists.
+    static Scene& Current();
+    static Scene* CurrentOrNull();
+
+    /// A new active object at the root or under `parent` (local placement zero).
+    SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+    /// Objects created between Begin and EndBatch get no hooks until EndBatch, which then runs
+    /// OnCreate / OnEnable on the active ones in creation order (the level loader uses this).
+    void BeginBatch();
+    void EndBatch();
+    /// Abandons the batch without running any hook (a level that failed to load).
+    void EndBatchWithoutHooks();
+    /// Marks an object (and its subtree) created in the current batch as a template.
+    void MarkTemplate(SceneObject& root);
+
+    /// Copies `source`'s tree under `parent` (null = root). keepWorld keeps the source's world
+    /// placement, else its local values. An active clone's OnCreate runs before this returns.
+    static SceneObject& Clone(const SceneObject& source, Transform* parent = nullptr, bool keepWorld = false);
+    /// Copies `source` to a world position and rotation.
+    static SceneObject& Clone(const SceneObject& source, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    /// Stops the object's hooks and routines now; frees it at the end of the frame.
+    static void Destroy(SceneObject& object);
+    static void Destroy(Component& component);
+
+    /// "A/B/C" from the root; null when nothing or more than one object matches a step.
+    SceneObject* Find(std::string_view path) const;
+    SceneObject* FindTemplate(std::string_view name) const;
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+    const std::vector<SceneObject*>& templates() const { return templates_; }
+    /// Every object of the scene in a stable order: roots in order, each depth first.
+    void CollectObjects(std::vector<SceneObject*>& out) const;
+    size_t ObjectCount() const { return objects_.size(); }
+
+    /// Frame phases (the frame loop calls them in order).
+    void RunStarts();
+    void RunUpdates();
+    void FlushDestroyed();
+    /// Destroys everything at once (level reload, shutdown).
+    void Clear();
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Transform;
+
+    void QueueStart(Component& c);
+    void DestroyTree(SceneObject& object);
+    void RemoveRoot(SceneObject& object);
+    SceneObject& CloneTree(const SceneObject& source, Transform* parent, CloneMap& map,
+                           std::vector<std::pair<const Component*, Component*>>& pairs);
+    void StartLife(SceneObject& root);
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<SceneObject*> roots_;
+    std::vector<SceneObject*> templates_;
+    std::vector<Component*> components_;
+    std::vector<Component*> startQueue_;
+    std::vector<SceneObject*> pendingDestroy_;
+    std::vector<SceneObject*> batch_;
+    int batchDepth_ = 0;
+    uint64_t nextId_ = 1;
+    bool anyDestroyedComponent_ = false;
+};
+
+}  // namespace engine

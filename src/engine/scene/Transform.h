@@ -1,0 +1,67 @@
+// Placement of a scene object: local position / rotation / scale under an optional parent.
+// World values are derived on demand from the parent chain; every object has exactly one.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class Transform final : public Component {
+public:
+    Vec3 localPosition() const { return localPosition_; }
+    Quat localRotation() const { return localRotation_; }
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalRotation(Quat r) { localRotation_ = glm::normalize(r); }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    Vec3 localEulerAngles() const { return ToEuler(localRotation_); }
+    void SetLocalEulerAngles(Vec3 degrees) { localRotation_ = FromEuler(degrees); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    /// World scale, ignoring any skew that rotated non-uniform parents introduce.
+    Vec3 lossyScale() const;
+    void SetPosition(Vec3 world);
+    void SetRotation(Quat world);
+    Vec3 eulerAngles() const { return ToEuler(rotation()); }
+    void SetEulerAngles(Vec3 degrees) { SetRotation(FromEuler(degrees)); }
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+    Mat4 LocalToWorldMatrix() const;
+    Mat4 WorldToLocalMatrix() const;
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    /// Rotation only (no scale).
+    Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+    Vec3 InverseTransformDirection(Vec3 world) const { return glm::inverse(rotation()) * world; }
+    /// Moves by `delta` in world space.
+    void Translate(Vec3 delta) { SetPosition(position() + delta); }
+
+    Transform* parent() const { return parent_; }
+    /// Re-parents (null = scene root). keepWorld keeps the world placement, else the local values.
+    void SetParent(Transform* parent, bool keepWorld = true);
+    int childCount() const { return int(children_.size()); }
+    Transform& GetChild(int index) const;
+    /// The first child with this name, or null.
+    Transform* Find(std::string_view name) const;
+    int GetSiblingIndex() const;
+    bool IsChildOf(const Transform& other) const;
+
+private:
+    friend class Scene;
+    friend class SceneObject;
+
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale_{1.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace engine

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/level/StateDump.h"
+#include "engine/reflect/Description.h"
+#include "support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+enum class Mode { Walk, Run };
+}
+template <>
+struct engine::EnumNames<Mode> {
+    static constexpr std::array<std::string_view, 2> names{"Walk", "Run"};
+};
+
+namespace {
+class Runner : public Component {
+public:
+    float verSpeed = 1.0f;
+    Mode mode = Mode::Walk;
+    Ref<SceneObject> target;
+    Ref<Transform> barrel;
+    LayerMask mask;
+    Curve curve;
+    std::vector<float> stops;
+    int created = 0;
+    void OnCreate() override { ++created; }
+    static void Describe(Description<Runner>& d) {
+        d.Field("verSpeed", &Runner::verSpeed);
+        d.Field("mode", &Runner::mode);
+        d.Field("target", &Runner::target);
+        d.Field("barrel", &Runner::barrel);
+        d.Field("mask", &Runner::mask);
+        d.Field("curve", &Runner::curve);
+        d.Field("stops", &Runner::stops);
+        d.State("created", &Runner::created);
+    }
+};
+
+/// Only to be referred to as a component.
+class Marker : public Component {};
+
+class LevelTest : public testing_support::SceneFixture {
+protected:
+    LevelTest() {
+        RegisterComponent<Runner>("Runner");
+        RegisterComponent<Marker>("Marker");
+    }
+    std::string Error(const std::string& text, const std::string& name = "levels/x.json") {
+        try {
+            LoadLevel(text, name);
+        } catch (const LevelError& e) {
+            EXPECT_EQ(scene.ObjectCount(), 0u) << "a failed load leaves nothing behind";
+            return e.what();
+        }
+        return "(loaded)";
+    }
+};
+
+const char* kGood = R"({
+  // comments are allowed
+  "format": "runner-level/1",
+  "layers": ["Default", "Player", "Target"],
+  "assets": { "curves": { "pop": [[0, 0, 0, 0], [1, 1, 0, 0]] } },
+  "templates": [
+    { "name": "Bullet", "tag": "Bullet", "components": [{ "type": "Runner", "target": {"ref": "Tip"} }],
+      "children": [{ "name": "Tip", "position": [0, 0, 0.5] }] }
+  ],
+  "scene": [
+    { "name": "Player", "tag": "Player", "layer": "Player", "position": [1, 0, 2],
+      "components": [{ "type": "Runner", "verSpeed": 8, "mode": "Run", "mask": ["Target"],
+                       "curve": "pop", "stops": [1, 2.5],
+                       "target": {"ref": "template:Bullet"}, "barrel": {"ref": "Guns/Gun0"} }],
+      "children": [{ "name": "Guns", "children": [{ "name": "Gun0" }, { "name": "Gun1", "active": false }] }] },
+    { "name": "Camera", "components": [{ "type": "Runner", "target": {"ref": "/Player/Guns"} }] },
+    { "name": "Sleeper", "active": false, "components": [{ "type": "Runner" }] }
+  ]
+})";
+}  // namespace
+
+TEST_F(LevelTest, LoadsObjectsFieldsReferencesAndTemplates) {
+    LoadLevel(kGood);
+    SceneObject* player = scene.Find("Player");
+    ASSERT_NE(player, nullptr);
+    const Runner* r = player->GetComponent<Runner>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->verSpeed, 8.0f);
+    EXPECT_EQ(r->mode, Mode::Run);
+    EXPECT_TRUE(r->mask.Contains(2));
+    EXPECT_FALSE(r->mask.Contains(1));
+    EXPECT_NEAR(r->curve.Evaluate(1.0f), 1.0f, 1e-6f);
+    EXPECT_EQ(r->stops, (std::vector<float>{1.0f, 2.5f}));
+    EXPECT_EQ(r->barrel.Get(), &scene.Find("Player/Guns/Gun0")->transform());
+    EXPECT_EQ(r->created, 1);
+    ASSERT_TRUE(r->target);
+    EXPECT_TRUE(r->target->IsTemplate());
+    EXPECT_EQ(player->layer(), 1);
+    EXPECT_EQ(scene.Find("Camera")->GetComponent<Runner>()->target.Get(), scene.Find("Player/Guns"));
+    // Inactive objects wait for their first activation before OnCreate.
+    EXPECT_EQ(scene.Find("Sleeper")->GetComponent<Runner>()->created, 0);
+
+    // A clone of the template points at its own child, not the template's.
+    SceneObject& bullet = Scene::Clone(*r->target);
+    EXPECT_EQ(bullet.GetComponent<Runner>()->target.Get(), &bullet.transform().GetChild(0).gameObject());
+    EXPECT_EQ(bullet.GetComponent<Runner>()->created, 1);
+}
+
+TEST_F(LevelTest, BrokenFilesReportFilePointerAndExpectation) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;
+    };
+    auto level = [](const std::string& scene, const std::string& extra = "") {
+        return R"({"format": "runner-level/1", "layers": ["Default", "Target"],)" + extra + R"( "scene": )" +
+               scene + "}";
+    };
+    const Case cases[] = {
+        {"bad JSON", "{\"format\": \"runner-level/1\",\n \"scene\": [}",
+         "levels/x.json: /: invalid JSON at line 2, column 12: syntax error while parsing value - unexpected '}'; "
+         "expected '[', '{', or a literal"},
+        {"wrong format", R"({"format": "other/2"})", R"(levels/x.json: /format: expected "runner-level/1", got "other/2")"},
+        {"unknown component", level(R"([{"name": "A", "components": [{"type": "Rocket"}]}])"),
+         R"(levels/x.json: /scene/0/components/0/type: unknown component type "Rocket")"},
+        {"unknown field", level(R"([{"name": "A", "components": [{"type": "Runner", "speed": 3}]}])"),
+         R"(levels/x.json: /scene/0/components/0/speed: unknown field "speed" of Runner)"},
+        {"working field", level(R"([{"name": "A", "components": [{"type": "Runner", "created": 3}]}])"),
+         R"(levels/x.json: /scene/0/components/0/created: "created" of Runner is a working field and cannot be set)"},
+        {"wrong type", level(R"([{"name": "A", "components": [{"type": "Runner", "verSpeed": "fast"}]}])"),
+         R"(levels/x.json: /scene/0/components/0/verSpeed: expected a number, got "fast")"},
+        {"bad enum", level(R"([{"name": "A", "components": [{"type": "Runner", "mode": "Fly"}]}])"),
+         R"(levels/x.json: /scene/0/components/0/mode: expected one of "Walk", "Run", got "Fly")"},
+        {"bad layer in mask", level(R"([{"name": "A", "components": [{"type": "Runner", "mask": ["Target", "Sky"]}]}])"),
+         R"(levels/x.json: /scene/0/components/0/mask/1: expected a layer name from /layers, got "Sky")"},
+        {"bad vector", level(R"([{"name": "A", "position": [1, 2]}])"),
+         R"(levels/x.json: /scene/0/position: expected [x, y, z], got [1,2])"},
+        {"unknown object key", level(R"([{"name": "A", "colour": 1}])"),
+         R"(levels/x.json: /scene/0/colour: unknown key "colour" of an object (expected name, tag, layer, active, position, rotation, scale, components, children))"},
+        {"unresolved reference",
+         level(R"([{"name": "A", "components": [{"type": "Runner", "target": {"ref": "Gun/Barrel"}}]}])"),
+         R"(levels/x.json: /scene/0/components/0/target: unresolved reference "Gun/Barrel": no object "Gun" under "A")"},
+        {"reference to a missing component",
+         level(R"([{"name": "A", "components": [{"type": "Runner", "barrel": {"ref": "/B"}}]}, {"name": "B"}])"),
+         "(loaded)"},
+        {"duplicate path",
+         level(R"([{"name": "A", "components": [{"type": "Runner", "target": {"ref": "/B"}}]}, {"name": "B"}, {"name": "B"}])"),
+         R"(levels/x.json: /scene/0/components/0/target: unresolved reference "/B": the path is not unique: 2 objects are named "B" at the scene root)"},
+        {"unknown template",
+         level(R"([{"name": "A", "components": [{"type": "Runner", "target": {"ref": "template:Nope"}}]}])"),
+         R"(levels/x.json: /scene/0/components/0/target: unresolved reference "template:Nope": no template named "Nope")"},
+        {"unknown curve", level(R"([{"name": "A", "components": [{"type": "Runner", "curve": "wobble"}]}])"),
+         R"(levels/x.json: /scene/0/components/0/curve: expected the name of a curve in /assets/curves, got "wobble")"},
+        {"path leaving the level folder", level("[]", R"( "assets": {"textures": {"t": {"file": "../../etc/passwd"}}},)"),
+         R"(levels/x.json: /assets/textures/t/file: path "../../etc/passwd" leaves the level's folder)"},
+        {"absolute path", level("[]", R"( "assets": {"textures": {"t": {"file": "/etc/passwd"}}},)"),
+         R"(levels/x.json: /assets/textures/t/file: path "/etc/passwd" must be relative to the level's folder)"},
+        {"unknown layer", level(R"([{"name": "A", "layer": "Sky"}])"),
+         R"(levels/x.json: /scene/0/layer: expected a layer name from /layers, got "Sky")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Error(c.text), c.error);
+        scene.Clear();
+    }
+}
+
+TEST_F(LevelTest, ComponentReferenceNeedsTheComponent) {
+    const std::string text = R"({"format": "runner-level/1", "scene": [
+        {"name": "A", "components": [{"type": "Holder2"}]}]})";
+    EXPECT_EQ(Error(text), R"(levels/x.json: /scene/0/components/0/type: unknown component type "Holder2")");
+    struct WantsMarker : Component {
+        Ref<Marker> marker;
+        static void Describe(Description<WantsMarker>& d) { d.Field("marker", &WantsMarker::marker); }
+    };
+    RegisterComponent<WantsMarker>("WantsMarker");
+    const std::string refText = R"({"format": "runner-level/1", "scene": [
+        {"name": "A", "components": [{"type": "WantsMarker", "marker": {"ref": "/B"}}]}, {"name": "B"}]})";
+    EXPECT_EQ(Error(refText),
+              R"(levels/x.json: /scene/0/components/0/marker: reference "/B": expected an object with a Marker component, got "B")");
+}
+
+TEST_F(LevelTest, DumpListsEveryObjectInTheLevelFilesOwnForm) {
+    LoadLevel(kGood);
+    Step(3);
+    const nlohmann::ordered_json dump = StateDump::Build(scene, 3, 0.1);
+    EXPECT_EQ(dump["frame"], 3);
+    const auto& objects = dump["objects"];
+    std::vector<std::string> paths;
+    for (const auto& o : objects) paths.push_back(o["path"]);
+    // Templates are not part of the scene; inactive objects are.
+    EXPECT_EQ(paths, (std::vector<std::string>{"Player", "Player/Guns", "Player/Guns/Gun0", "Player/Guns/Gun1",
+                                               "Camera", "Sleeper"}));
+    const auto& player = objects[0];
+    EXPECT_EQ(player["tag"], "Player");
+    EXPECT_EQ(player["layer"], "Player");
+    EXPECT_EQ(player["position"], nlohmann::ordered_json::parse("[1.0, 0.0, 2.0]"));
+    EXPECT_EQ(player["rotation"], nlohmann::ordered_json::parse("[0.0, 0.0, 0.0, 1.0]"));
+    EXPECT_EQ(objects[3]["active"], false);
+    const auto& runner = player["components"][0];
+    EXPECT_EQ(runner["type"], "Runner");
+    EXPECT_EQ(runner["verSpeed"], 8.0);
+    EXPECT_EQ(runner["mode"], "Run");
+    EXPECT_EQ(runner["target"], "template:Bullet");
+    EXPECT_EQ(runner["barrel"], "Player/Guns/Gun0");
+    EXPECT_EQ(runner["mask"], nlohmann::ordered_json::parse(R"(["Target"])"));
+    EXPECT_EQ(runner["created"], 1);
+    EXPECT_TRUE(objects[5]["components"][0]["target"].is_null());
+}
+
+TEST_F(LevelTest, ReloadBuildsAFreshLevelAtTheEndOfTheFrame) {
+    LoadLevel(kGood);
+    SceneObject* player = scene.Find("Player");
+    player->GetComponent<Runner>()->verSpeed = 99;
+    Ref<SceneObject> old = player;
+    LevelManager::LoadLevel(0);
+    EXPECT_TRUE(old) << "the load waits for the end of the frame";
+    Step();
+    EXPECT_FALSE(old);
+    ASSERT_NE(scene.Find("Player"), nullptr);
+    EXPECT_EQ(scene.Find("Player")->GetComponent<Runner>()->verSpeed, 8.0f);
+}

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "engine/reflect/Description.h"
+#include "engine/routine/Routine.h"
+#include "engine/routine/Waits.h"
+#include "support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+std::vector<std::string>* journal = nullptr;
+// Labels must be in place before AddComponent returns, since OnCreate runs inside it.
+std::string nextLabel;
+
+/// Writes every hook it receives into the journal as "name.Hook".
+class Recorder : public Component {
+public:
+    std::string label = nextLabel;
+    Ref<SceneObject> activateOnStart;
+    void Note(const char* hook) {
+        if (journal) journal->push_back(label + "." + hook);
+    }
+    void OnCreate() override { Note("Create"); }
+    void OnStart() override {
+        Note("Start");
+        if (activateOnStart) activateOnStart->SetActive(true);
+    }
+    void OnUpdate() override { Note("Update"); }
+    void OnEnable() override { Note("Enable"); }
+    void OnDisable() override { Note("Disable"); }
+    void OnDestroy() override { Note("Destroy"); }
+    static void Describe(Description<Recorder>& d) {
+        d.Field("label", &Recorder::label);
+        d.Field("activateOnStart", &Recorder::activateOnStart);
+    }
+};
+
+/// A designer field that points into its own tree, one that points outside, and a working field.
+class Holder : public Component {
+public:
+    Ref<SceneObject> own;
+    Ref<SceneObject> outside;
+    Ref<Recorder> recorder;
+    int designerValue = 0;
+    int hits = 0;
+    static void Describe(Description<Holder>& d) {
+        d.Field("own", &Holder::own);
+        d.Field("outside", &Holder::outside);
+        d.Field("recorder", &Holder::recorder);
+        d.Field("designerValue", &Holder::designerValue);
+        d.State("hits", &Holder::hits);
+    }
+};
+
+class SceneTest : public testing_support::SceneFixture {
+protected:
+    SceneTest() {
+        RegisterComponent<Recorder>("Recorder");
+        RegisterComponent<Holder>("Holder");
+        journal = &log;
+    }
+    ~SceneTest() override { journal = nullptr; }
+
+    Recorder& Rec(SceneObject& o, const std::string& label) {
+        nextLabel = label;
+        return o.AddComponent<Recorder>();
+    }
+    std::vector<std::string> log;
+};
+
+using Lines = std::vector<std::string>;
+}  // namespace
+
+TEST_F(SceneTest, HooksRunInFrameOrderAndFollowActivation) {
+    SceneObject& a = Make("a");
+    SceneObject& b = Make("b");
+    b.SetActive(false);
+    Rec(a, "a");
+    Rec(b, "b");  // inactive: nothing yet, not even OnCreate
+    EXPECT_EQ(log, (Lines{"a.Create", "a.Enable"}));
+    log.clear();
+
+    Step();
+    EXPECT_EQ(log, (Lines{"a.Start", "a.Update"}));
+    log.clear();
+
+    b.SetActive(true);
+    Step();
+    EXPECT_EQ(log, (Lines{"b.Create", "b.Enable", "b.Start", "a.Update", "b.Update"}));
+    log.clear();
+
+    b.SetActive(false);
+    b.SetActive(true);
+    Step();
+    // Re-activation: no second OnCreate or OnStart.
+    EXPECT_EQ(log, (Lines{"b.Disable", "b.Enable", "a.Update", "b.Update"}));
+    log.clear();
+
+    Scene::Destroy(a);
+    EXPECT_EQ(log, (Lines{"a.Disable"}));
+    Step();
+    EXPECT_EQ(log, (Lines{"a.Disable", "b.Update", "a.Destroy"}));
+}
+
+TEST_F(SceneTest, OnStartRunsOnceIncludingObjectsActivatedByAnotherOnStart) {
+    SceneObject& late = Make("late");
+    late.SetActive(false);
+    Rec(late, "late");
+    SceneObject& first = Make("first");
+    Rec(first, "first").activateOnStart = &late;
+    log.clear();
+
+    Step();
+    // "late" is set up before the first OnUpdate of the frame it was activated in.
+    EXPECT_EQ(log, (Lines{"first.Start", "late.Create", "late.Enable", "late.Start", "late.Update", "first.Update"}));
+    log.clear();
+    Step(3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "late.Start"), 0);
+}
+
+TEST_F(SceneTest, ParentDeactivationReachesChildrenButNotTheirOwnFlags) {
+    SceneObject& parent = Make("parent");
+    SceneObject& child = Make("child", &parent);
+    SceneObject& off = Make("off", &parent);
+    off.SetActive(false);
+    Rec(child, "child");
+    Rec(off, "off");
+    log.clear();
+    parent.SetActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    parent.SetActive(true);
+    EXPECT_EQ(log, (Lines{"child.Disable", "child.Enable"}));
+    EXPECT_FALSE(off.activeInHierarchy());
+}
+
+TEST_F(SceneTest, CloneRemapsReferencesIntoTheCopyAndKeepsOutsideOnes) {
+    SceneObject& outside = Make("Outside");
+    SceneObject& source = Make("Gate");
+    SceneObject& label = Make("Label", &source);
+    Recorder& rec = Rec(label, "label");
+    Holder& h = source.AddComponent<Holder>();
+    h.own = &label;
+    h.outside = &outside;
+    h.recorder = &rec;
+    h.designerValue = 5;
+    h.hits = 9;
+    source.transform().SetLocalPosition({1, 2, 3});
+
+    SceneObject& copy = Scene::Clone(source);
+    Holder* c = copy.GetComponent<Holder>();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(copy.transform().childCount(), 1);
+    SceneObject& copyLabel = copy.transform().GetChild(0).gameObject();
+    EXPECT_EQ(c->own.Get(), &copyLabel);
+    EXPECT_EQ(c->recorder.Get(), copyLabel.GetComponent<Recorder>());
+    EXPECT_EQ(c->outside.Get(), &outside);
+    EXPECT_EQ(c->designerValue, 5);
+    EXPECT_EQ(c->hits, 0);  // working fields start fresh
+    EXPECT_EQ(copy.name(), "Gate(Clone)");
+    EXPECT_EQ(copy.transform().position(), Vec3(1, 2, 3));
+    // An active clone is created inside the clone call.
+    EXPECT_EQ(log.back(), "label.Enable");
+}
+
+TEST_F(SceneTest, RefTestsFalseOnceItsTargetIsDestroyed) {
+    SceneObject& o = Make("Bottle");
+    Recorder& r = Rec(o, "r");
+    Ref<SceneObject> obj = &o;
+    Ref<Recorder> comp = &r;
+    EXPECT_TRUE(obj);
+    EXPECT_TRUE(comp);
+    Scene::Destroy(o);
+    EXPECT_FALSE(obj);
+    EXPECT_FALSE(comp);
+    Step();
+    EXPECT_FALSE(obj);
+    EXPECT_EQ(obj.Get(), nullptr);
+}
+
+TEST_F(SceneTest, UsingADeadRefAssertsWithTheObjectsName) {
+    SceneObject& o = Make("Chest box 7");
+    Ref<SceneObject> obj = &o;
+    Scene::Destroy(o);
+    Step();
+    EXPECT_DEATH((void)obj->name(), "destroyed object 'Chest box 7'");
+}
+
+TEST_F(SceneTest, TransformKeepsOrDropsWorldPlacementWhenReparented) {
+    SceneObject& parent = Make("parent");
+    parent.transform().SetLocalPosition({10, 0, 0});
+    parent.transform().SetLocalEulerAngles({0, 90, 0});
+    parent.transform().SetLocalScale({2, 2, 2});
+    SceneObject& a = Make("a");
+    a.transform().SetLocalPosition({1, 0, 0});
+    a.transform().SetParent(&parent.transform(), true);
+    EXPECT_NEAR(glm::length(a.transform().position() - Vec3(1, 0, 0)), 0.0f, 1e-5f);
+    EXPECT_NEAR(a.transform().lossyScale().x, 1.0f, 1e-5f);
+
+    SceneObject& b = Make("b");
+    b.transform().SetLocalPosition({0, 0, 1});
+    b.transform().SetParent(&parent.transform(), false);
+    // Local (0,0,1) under a parent turned 90 about Y and scaled 2: two units along +X.
+    EXPECT_NEAR(glm::length(b.transform().position() - Vec3(12, 0, 0)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(parent.transform().InverseTransformPoint(Vec3(12, 0, 0)) - Vec3(0, 0, 1)), 0.0f, 1e-5f);
+    EXPECT_EQ(&parent.transform().GetChild(1), &b.transform());
+}
+
+TEST_F(SceneTest, RoutinesStopWhenTheirOwnerIsDeactivatedOrDestroyed) {
+    struct Probe {
+        int steps = 0;
+        bool localDestroyed = false;
+    };
+    struct Guard {
+        Probe* p;
+        ~Guard() { p->localDestroyed = true; }
+    };
+    struct Body {
+        static Routine Run(Probe* p) {
+            Guard g{p};
+            for (;;) {
+                ++p->steps;
+                co_await NextFrame{};
+            }
+        }
+    };
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "deactivated");
+        Probe probe;
+        SceneObject& o = Make("owner");
+        Recorder& r = Rec(o, "r");
+        r.StartRoutine(Body::Run(&probe));
+        Step(2);
+        EXPECT_EQ(probe.steps, 3);
+        if (destroy) Scene::Destroy(o);
+        else o.SetActive(false);
+        EXPECT_TRUE(probe.localDestroyed);
+        Step(2);
+        EXPECT_EQ(probe.steps, 3);
+        if (!destroy) Scene::Destroy(o);
+        Step();
+    }
+}
