@@ -15,6 +15,14 @@ struct State {
     std::array<bool, size_t(Key::Count)> pressed{};  // went down this frame
     std::array<bool, size_t(Key::Count)> released{};
     float stickX = 0.0f;
+    Vec2 mouse{0.0f};
+    bool mouseDown = false;
+    struct Finger {
+        long long id;
+        bool down;
+        Vec2 position;
+    };
+    std::array<Finger, 10> fingers{};
     float axis = 0.0f;
     float axisRaw = 0.0f;
     AxisSettings settings;
@@ -49,6 +57,24 @@ void TapKey(Key key) {
     if (key < Key::Count) S().tapped[size_t(key)] = true;
 }
 void SetStickX(float x) { S().stickX = x; }
+void SetMouse(Vec2 position, bool leftDown) {
+    S().mouse = position;
+    S().mouseDown = leftDown;
+}
+void SetFinger(long long id, bool down, Vec2 position) {
+    for (auto& f : S().fingers)
+        if (f.down && f.id == id) {
+            f.down = down;
+            f.position = position;
+            return;
+        }
+    if (!down) return;
+    for (auto& f : S().fingers)
+        if (!f.down) {
+            f = {id, true, position};
+            return;
+        }
+}
 
 void BeginFrame(float deltaTime) {
     State& s = S();

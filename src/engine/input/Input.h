@@ -42,6 +42,11 @@ void SetKeyState(Key key, bool down);
 void TapKey(Key key);
 /// Gamepad stick x in -1..1 (0 when centred or absent).
 void SetStickX(float x);
+/// Mouse position in screen pixels (origin lower-left) and whether the left button is held;
+/// a held left button stands in for the first touch on a desktop without touch.
+void SetMouse(Vec2 position, bool leftDown);
+/// A finger of a touch screen: down (or moving) at `position` pixels (origin lower-left), or lifted.
+void SetFinger(long long id, bool down, Vec2 position);
 
 /// Frame loop: latches key edges and advances the axis by `deltaTime`.
 void BeginFrame(float deltaTime);

@@ -94,7 +94,7 @@ public:
         wait_ = {WaitKind::Seconds, s.seconds > 0.0f ? s.seconds : 0.0f};
         return {};
     }
-    /// Moves the predicate out, so the (possibly twice destroyed) temporary is left empty.
+    /// Takes the predicate over; the Until itself may be a local built in the statement before.
     std::suspend_always await_transform(Until&& until) noexcept {
         until_ = std::move(until.predicate);
         wait_ = {WaitKind::Until, 0.0f};

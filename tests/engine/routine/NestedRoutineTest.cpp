@@ -1,6 +1,8 @@
 // Inner routines: started inside the wait, finished into the same phase, any depth on a flat stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -102,31 +104,52 @@ TEST(NestedRoutine, SplittingIntoInnerRoutinesNeverShiftsTiming) {
     EXPECT_EQ(split.marks(), flat.marks());
 }
 
-Routine Nest(int depth, int* unwound) {
+// Native stack depth, measured from frame addresses: with detect_stack_use_after_return, locals
+// live off the stack, frames do not. The stack grows down.
+struct StackDepth {
+    std::uintptr_t base = Here();
+    std::uintptr_t deepest = base;
+    [[gnu::noinline]] static std::uintptr_t Here() {
+        return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    }
+    void Sample() { deepest = std::min(deepest, Here()); }
+    std::uintptr_t Bytes() const { return base - deepest; }
+};
+// A chain of 10,000 routines nested on the native stack would take megabytes.
+constexpr std::uintptr_t kFlatStackBytes = 64 * 1024;
+
+// Samples the stack depth when destroyed.
+class DepthOnDestroy {
+public:
+    explicit DepthOnDestroy(StackDepth* depth) : depth_(depth) {}
+    DepthOnDestroy(const DepthOnDestroy&) = delete;
+    DepthOnDestroy& operator=(const DepthOnDestroy&) = delete;
+    ~DepthOnDestroy() { depth_->Sample(); }
+
+private:
+    StackDepth* depth_;
+};
+
+Routine Nest(int depth, StackDepth* stack, int* unwound) {
     if (depth > 0) {
-        co_await Nest(depth - 1, unwound);
+        co_await Nest(depth - 1, stack, unwound);
     } else {
+        DepthOnDestroy atDestruction(stack);
+        stack->Sample();
         co_await engine::NextFrame{};
     }
+    stack->Sample();
     ++*unwound;
 }
 
-Routine NestHolding(int depth, Tracker tracker) {
-    if (depth > 0) {
-        Routine inner = NestHolding(depth - 1, Tracker(std::move(tracker)));
-        co_await std::move(inner);
-    } else {
-        co_await engine::NextFrame{};
-    }
-}
-
-Routine CountOnce(int* count) {
+Routine CountOnce(StackDepth* stack, int* count) {
+    stack->Sample();
     ++*count;
     co_return;
 }
 
-Routine ManyInstantInners(int n, int* count) {
-    for (int i = 0; i < n; ++i) co_await CountOnce(count);
+Routine ManyInstantInners(int n, StackDepth* stack, int* count) {
+    for (int i = 0; i < n; ++i) co_await CountOnce(stack, count);
 }
 
 TEST(NestedRoutine, TenThousandDeepOrInstantInnerRoutinesUseAFlatStack) {
@@ -135,33 +158,39 @@ TEST(NestedRoutine, TenThousandDeepOrInstantInnerRoutinesUseAFlatStack) {
     FakeOwner owner;
     driver.Begin();
 
+    StackDepth stack;
     int unwound = 0;
-    EXPECT_TRUE(owner.StartRoutine(Nest(kDepth, &unwound)));
+    EXPECT_TRUE(owner.StartRoutine(Nest(kDepth, &stack, &unwound)));
     driver.FrameWaits();
     EXPECT_EQ(unwound, 0);
     driver.EndOfFrame();
     driver.RunFrame();
     EXPECT_EQ(unwound, kDepth + 1) << "the whole chain finishes in the phase its innermost wait ends";
     EXPECT_EQ(owner.RunningRoutineCount(), 0u);
+    EXPECT_LT(stack.Bytes(), kFlatStackBytes);
 
+    StackDepth instantStack;
     int count = 0;
-    EXPECT_FALSE(owner.StartRoutine(ManyInstantInners(kDepth, &count))) << "finishes in its first step";
+    EXPECT_FALSE(owner.StartRoutine(ManyInstantInners(kDepth, &instantStack, &count)))
+        << "finishes in its first step";
     EXPECT_EQ(count, kDepth);
+    EXPECT_LT(instantStack.Bytes(), kFlatStackBytes);
 }
 
-TEST(NestedRoutine, StoppingADeepChainDestroysEveryFrame) {
-    // Each frame of the chain has moved the tracker on, so only the innermost counts; the point is
-    // that destroying 10,000 frames does not recurse.
+TEST(NestedRoutine, StoppingADeepChainDestroysEveryFrameInnermostFirstOnAFlatStack) {
     FrameDriver driver;
     FakeOwner owner;
-    int destroyed = 0;
+    StackDepth stack;
+    int unwound = 0;
     driver.Begin();
-    owner.StartRoutine(NestHolding(10'000, Tracker(&destroyed)));
+    owner.StartRoutine(Nest(10'000, &stack, &unwound));
     ASSERT_EQ(owner.RunningRoutineCount(), 1u);
     const std::size_t framesBefore = engine::FramePool::Instance().GetStats().framesInUse;
+    stack = StackDepth{};
     owner.StopAllRoutines();
-    EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(framesBefore - engine::FramePool::Instance().GetStats().framesInUse, 10'001u);
+    EXPECT_LT(stack.Bytes(), kFlatStackBytes);
+    EXPECT_EQ(unwound, 0);
 }
 
 }  // namespace

@@ -140,14 +140,21 @@ TEST(StopRoutine, InactiveOwnerLogsAndDestroysTheRoutineUnstarted) {
     EXPECT_NE(engine::Log::Lines()[0].text.find("sleepy crate"), std::string::npos);
 }
 
-// Waits a frame first if asked, then runs `action` in the middle of its step.
+Routine MarkAndWait([[maybe_unused]] Tracker parameter, Trace* trace) {
+    trace->Mark("inner ran");
+    co_await engine::NextFrame{};
+}
+
+// Waits a frame first if asked, then runs `action` in the middle of its step and, still in that step,
+// asks for an inner routine.
 Routine ActMidStep(bool waitFirst, std::function<void()>* action, Trace* trace, int* destroyed) {
     Tracker local(destroyed);
     if (waitFirst) co_await engine::NextFrame{};
     trace->Mark("step");
     (*action)();
     trace->Mark("rest of the step");
-    co_await engine::NextFrame{};
+    Routine inner = MarkAndWait(Tracker(destroyed), trace);
+    co_await std::move(inner);
     trace->Mark("never");
 }
 
@@ -191,8 +198,9 @@ TEST(StopRoutine, RoutineStoppingItsOwnOwnerFinishesItsStepThenIsDestroyed) {
         driver.EndOfFrame();
         driver.RunFrames(3);
         const std::string at = c.waitFirst ? "@2:FW" : "@1:U";
-        EXPECT_EQ(trace.marks(), (std::vector<std::string>{"step" + at, "rest of the step" + at}));
-        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(trace.marks(), (std::vector<std::string>{"step" + at, "rest of the step" + at}))
+            << "the inner routine it asked for after being stopped never runs";
+        EXPECT_EQ(destroyed, 2) << "its local and the unstarted inner routine's parameter";
         EXPECT_EQ(FrameDriver::Scheduler().RunningCount(), 0u);
     }
 }

@@ -1,0 +1,37 @@
+#include "engine/render/RenderQueue.h"
+
+namespace engine::RenderQueue {
+namespace {
+std::vector<ScreenItem>& Screen() {
+    static std::vector<ScreenItem> items;
+    return items;
+}
+std::vector<Billboard>& Boards() {
+    static std::vector<Billboard> boards;
+    return boards;
+}
+}  // namespace
+
+void Submit(const ScreenQuad& quad) {
+    ScreenItem& item = Screen().emplace_back();
+    item.kind = ScreenItem::Kind::Quad;
+    item.quad = quad;
+}
+
+void Submit(const ScreenText& text) {
+    ScreenItem& item = Screen().emplace_back();
+    item.kind = ScreenItem::Kind::Text;
+    item.text = text;
+}
+
+void Submit(const Billboard& billboard) { Boards().push_back(billboard); }
+
+const std::vector<ScreenItem>& ScreenItems() { return Screen(); }
+const std::vector<Billboard>& Billboards() { return Boards(); }
+
+void Clear() {
+    Screen().clear();
+    Boards().clear();
+}
+
+}  // namespace engine::RenderQueue
