@@ -7,6 +7,7 @@
 
 #include "engine/level/StateDump.h"
 #include "engine/reflect/Description.h"
+#include "engine/reflect/Record.h"
 #include "support/SceneFixture.h"
 
 using namespace engine;
@@ -224,4 +225,42 @@ TEST_F(LevelTest, ReloadBuildsAFreshLevelAtTheEndOfTheFrame) {
     EXPECT_FALSE(old);
     ASSERT_NE(scene.Find("Player"), nullptr);
     EXPECT_EQ(scene.Find("Player")->GetComponent<Runner>()->verSpeed, 8.0f);
+}
+
+namespace {
+struct Entry {
+    int count = 0;
+    Ref<SceneObject> target;
+    int used = 0;
+    static void Describe(RecordDescription<Entry>& d) {
+        d.Field("count", &Entry::count);
+        d.Field("target", &Entry::target);
+        d.State("used", &Entry::used);
+    }
+};
+struct Pools : Component {
+    std::vector<Entry> entries;
+    static void Describe(Description<Pools>& d) { d.Field("entries", &Pools::entries); }
+};
+}  // namespace
+
+TEST_F(LevelTest, RecordsReadAsObjectsAndRemapInClones) {
+    RegisterComponent<Pools>("Pools");
+    LoadLevel(R"({"format": "runner-level/1", "scene": [
+        {"name": "Spawner", "components": [{"type": "Pools", "entries": [
+            {"count": 2, "target": {"ref": "Folder"}}, {"count": 5}]}],
+         "children": [{"name": "Folder"}]}]})");
+    SceneObject* spawner = scene.Find("Spawner");
+    Pools* pools = spawner->GetComponent<Pools>();
+    ASSERT_EQ(pools->entries.size(), 2u);
+    EXPECT_EQ(pools->entries[0].target.Get(), scene.Find("Spawner/Folder"));
+    EXPECT_EQ(pools->entries[1].count, 5);
+    pools->entries[0].used = 3;
+    SceneObject& copy = Scene::Clone(*spawner);
+    const Pools* c = copy.GetComponent<Pools>();
+    EXPECT_EQ(c->entries[0].target.Get(), &copy.transform().GetChild(0).gameObject());
+    EXPECT_EQ(c->entries[0].used, 0);
+    const std::string bad = R"({"format": "runner-level/1", "scene": [
+        {"name": "S", "components": [{"type": "Pools", "entries": [{"cuont": 2}]}]}]})";
+    EXPECT_EQ(Error(bad), R"(levels/x.json: /scene/0/components/0/entries/0/cuont: unknown field "cuont" (expected count, target))");
 }
