@@ -26,12 +26,8 @@ std::size_t ClassOf(std::size_t size) {
 std::size_t BlockBytes(std::size_t sizeClass) { return (sizeClass + 1) * FramePool::kGranularity; }
 }  // namespace
 
-FramePool& FramePool::Instance() {
-    // Never destroyed: frames may still be freed by owners that are torn down after main returns.
-    alignas(FramePool) static unsigned char storage[sizeof(FramePool)];
-    static FramePool* const pool = ::new (static_cast<void*>(storage)) FramePool();
-    return *pool;
-}
+// Constant-initialised and trivially destructible: usable from any static constructor or destructor.
+constinit FramePool FramePool::instance_;
 
 void* FramePool::Allocate(std::size_t size) {
     if (size > kLargestPooled) {

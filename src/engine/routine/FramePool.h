@@ -19,7 +19,7 @@ public:
     static constexpr std::size_t kLargestPooled = 4096;
     static constexpr std::size_t kGranularity = 64;
 
-    static FramePool& Instance();
+    static FramePool& Instance() noexcept { return instance_; }
 
     void* Allocate(std::size_t size);
     /// `size` must be the one given to Allocate.
@@ -30,7 +30,8 @@ public:
     FramePool& operator=(const FramePool&) = delete;
 
 private:
-    FramePool() = default;
+    constexpr FramePool() = default;
+    static FramePool instance_;
     struct FreeBlock {
         FreeBlock* next;
     };

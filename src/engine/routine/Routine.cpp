@@ -4,22 +4,15 @@
 #include <utility>
 
 #include "engine/core/Assert.h"
-#include "engine/routine/FramePool.h"
 #include "engine/routine/RoutineScheduler.h"
 
 namespace engine {
 namespace detail {
 
-RoutinePromise::~RoutinePromise() {
-    // Set only when the routine stopped right after asking for an inner routine, before that one ran.
-    if (child_) DestroyChain(child_);
+void RoutinePromise::ReleaseLinks() noexcept {
+    // A child is left only when the routine stopped right after asking for it, before it ran.
+    if (child_) DestroyChain(std::exchange(child_, {}));
     if (run_.queue != nullptr || run_.owner != nullptr) RoutineScheduler::Current().Detach(*this);
-}
-
-void* RoutinePromise::operator new(std::size_t size) { return FramePool::Instance().Allocate(size); }
-
-void RoutinePromise::operator delete(void* frame, std::size_t size) noexcept {
-    FramePool::Instance().Free(frame, size);
 }
 
 void RoutinePromise::InnerAwaiter::await_resume() {
@@ -83,8 +76,7 @@ Routine& Routine::operator=(Routine&& other) noexcept {
     return *this;
 }
 
-Routine::~Routine() {
-    if (!frame_) return;
+void Routine::DestroyFrames() noexcept {
     ENGINE_ASSERT(!frame_.promise().run_.busy, "a Routine was destroyed during its own step");
     detail::DestroyChain(frame_);
 }

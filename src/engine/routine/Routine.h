@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "engine/routine/FramePool.h"
 #include "engine/routine/Waits.h"
 
 namespace engine {
@@ -44,7 +45,7 @@ struct RoutineRun {
     RoutinePromise* queueNext = nullptr;
     RoutineQueue* queue = nullptr;  ///< null while not queued
     uint64_t linkOrder = 0;         ///< when it was queued, to skip entries queued during a phase
-    uint64_t waitFrame = 0;         ///< frame the wait was made in (end of frame: frame it is due in)
+    uint64_t waitTick = 0;          ///< scheduler frame of the wait (end of frame: the one it is due in)
     double waitTime = 0.0;
     RoutinePromise* ownerPrev = nullptr;
     RoutinePromise* ownerNext = nullptr;
@@ -61,7 +62,7 @@ void DestroyChain(RoutineFrame top) noexcept;
 
 class RoutinePromise {
 public:
-    /// Waits for an inner routine; taking over its frame, rethrowing what it threw.
+    /// Waits for an inner routine whose frame it has taken over; rethrows what that one threw.
     struct InnerAwaiter {
         RoutinePromise& outer;
         bool await_ready() const noexcept;
@@ -70,7 +71,9 @@ public:
     };
 
     RoutinePromise() noexcept = default;
-    ~RoutinePromise();
+    ~RoutinePromise() {
+        if (child_ || run_.queue != nullptr || run_.owner != nullptr) [[unlikely]] ReleaseLinks();
+    }
     RoutinePromise(const RoutinePromise&) = delete;
     RoutinePromise& operator=(const RoutinePromise&) = delete;
 
@@ -101,9 +104,14 @@ public:
         return {};
     }
     InnerAwaiter await_transform(Routine&& inner);
+    /// Await named Until and Routine objects with std::move: the wait takes them over.
+    void await_transform(Until&) = delete;
+    void await_transform(Routine&) = delete;
 
-    static void* operator new(std::size_t size);
-    static void operator delete(void* frame, std::size_t size) noexcept;
+    static void* operator new(std::size_t size) { return FramePool::Instance().Allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept {
+        FramePool::Instance().Free(frame, size);
+    }
 
 private:
     friend class engine::Routine;
@@ -113,6 +121,8 @@ private:
     friend void DestroyChain(RoutineFrame top) noexcept;
 
     RoutineFrame Self() noexcept { return RoutineFrame::from_promise(*this); }
+    /// Destroys an inner routine that never ran and leaves the scheduler's and owner's lists.
+    void ReleaseLinks() noexcept;
 
     Wait wait_{};
     RoutineFrame leaf_{};    ///< outermost only: the innermost routine of the chain (itself if none)
@@ -135,7 +145,9 @@ public:
     Routine& operator=(Routine&& other) noexcept;
     Routine(const Routine&) = delete;
     Routine& operator=(const Routine&) = delete;
-    ~Routine();
+    ~Routine() {
+        if (frame_) DestroyFrames();
+    }
 
     /// Runs one step (through its inner routines); false once finished. Rethrows what the step threw.
     bool Advance();
@@ -154,6 +166,7 @@ private:
     friend class RoutineOwner;
     explicit Routine(detail::RoutineFrame frame) noexcept : frame_(frame) {}
     detail::RoutineFrame Release() noexcept;
+    void DestroyFrames() noexcept;
 
     detail::RoutineFrame frame_{};
 };

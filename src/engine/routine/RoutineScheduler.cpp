@@ -28,6 +28,13 @@ RoutineScheduler::RoutineScheduler() : freeSlot_(kNoSlot) { slots_.reserve(256);
 
 void RoutineScheduler::BeginFrame(uint64_t frame, double time) {
     ENGINE_ASSERT(!inPhase_, "BeginFrame called from inside a routine");
+    if (time < time_) {
+        // The clock restarted from zero: what each seconds wait has waited so far carries over.
+        for (Promise* root = seconds_.first; root != nullptr; root = root->run_.queueNext) {
+            root->run_.waitTime -= time_;
+        }
+    }
+    ++tick_;
     frame_ = frame;
     time_ = time;
     endOfFrameStarted_ = false;
@@ -80,8 +87,7 @@ RoutineHandle RoutineScheduler::Start(RoutineOwner& owner, RoutineFrame frame) {
     slots_[index].routine = &root;
     const RoutineHandle handle(index, slots_[index].generation);
 
-    RoutineRun& run = root.run_;
-    run = {};
+    RoutineRun& run = root.run_;  // fresh: a frame is started at most once
     run.slot = index;
     run.owner = &owner;
     run.ownerPrev = owner.last_;
@@ -91,7 +97,8 @@ RoutineHandle RoutineScheduler::Start(RoutineOwner& owner, RoutineFrame frame) {
     ++running_;
 
     Step(root);
-    return Find(handle) != nullptr ? handle : RoutineHandle{};
+    // Finished or stopped: the slot's generation has moved on (it may even hold a newer routine).
+    return slots_[index].generation == handle.generation_ ? handle : RoutineHandle{};
 }
 
 void RoutineScheduler::Stop(Promise& root) noexcept {
@@ -154,21 +161,21 @@ void RoutineScheduler::Enqueue(Promise& root) {
     switch (root.leaf_.promise().wait_.kind) {
         case WaitKind::NextFrame:
             queue = &nextFrame_;
-            run.waitFrame = frame_;
+            run.waitTick = tick_;
             break;
         case WaitKind::Seconds:
             queue = &seconds_;
-            run.waitFrame = frame_;
+            run.waitTick = tick_;
             run.waitTime = time_;
             break;
         case WaitKind::Until:
             queue = &until_;
-            run.waitFrame = frame_;
+            run.waitTick = tick_;
             break;
         case WaitKind::EndOfFrame:
             queue = &endOfFrame_;
             // The frame whose end-of-frame phase it is due in.
-            run.waitFrame = endOfFrameStarted_ ? frame_ + 1 : frame_;
+            run.waitTick = endOfFrameStarted_ ? tick_ + 1 : tick_;
             break;
         default:
             break;
@@ -210,18 +217,18 @@ bool RoutineScheduler::IsDue(Promise& root, WaitKind kind) {
     RoutineRun& run = root.run_;
     switch (kind) {
         case WaitKind::NextFrame:
-            return run.waitFrame < frame_;
+            return run.waitTick < tick_;
         case WaitKind::Seconds:
-            return run.waitFrame < frame_ &&
+            return run.waitTick < tick_ &&
                    time_ - run.waitTime >= double(root.leaf_.promise().wait_.seconds) - kSecondsEpsilon;
         case WaitKind::EndOfFrame:
-            return run.waitFrame <= frame_;
+            return run.waitTick <= tick_;
         case WaitKind::Until:
             break;
         default:
             return false;
     }
-    if (run.waitFrame >= frame_) return false;
+    if (run.waitTick >= tick_) return false;
     // The condition is game code: it may stop this very routine, so its frame is held meanwhile.
     run.busy = true;
     bool ready = false;

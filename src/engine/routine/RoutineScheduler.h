@@ -8,6 +8,11 @@
 //  - a seconds wait is due once (time - time at the wait) >= seconds - kSecondsEpsilon;
 //  - within a phase: next-frame waits, then seconds, then conditions, each first in, first out;
 //    no routine resumes twice in one phase.
+//
+// "Later frame" means a later BeginFrame call, whatever the frame numbers, and a clock that goes
+// backwards (Time::Reset) counts as restarted from zero: waits made before such a frame neither hang
+// nor lose the time they have already waited.
+//
 // Only outermost routines are queued here; when an inner routine finishes, its outer one goes on in
 // the same call, so splitting a routine into inner routines never shifts its timing. Game thread only.
 #pragma once
@@ -30,7 +35,7 @@ public:
     /// The scheduler of this run.
     static RoutineScheduler& Current();
 
-    /// Starts a frame: waits made from now on are made in `frame` at `time` seconds.
+    /// Starts a frame: waits made from now on are made in it, at `time` seconds.
     void BeginFrame(uint64_t frame, double time);
     /// Frame-waits phase: resumes due next-frame waits, then seconds, then conditions.
     void ResumeFrameWaits();
@@ -40,6 +45,7 @@ public:
     void Clear();
     /// Started routines that have neither finished nor been stopped.
     std::size_t RunningCount() const noexcept { return running_; }
+    /// The frame number and time given to the last BeginFrame.
     uint64_t Frame() const noexcept { return frame_; }
     double Time() const noexcept { return time_; }
 
@@ -86,6 +92,7 @@ private:
     bool inPhase_ = false;
     bool endOfFrameStarted_ = false;
 
+    uint64_t tick_ = 0;  // BeginFrame calls so far: what waits are timed against
     uint64_t frame_ = 0;
     double time_ = 0.0;
 };

@@ -86,6 +86,12 @@ public:
         for (int i = 0; i < count; ++i) RunFrame(hook);
     }
 
+    /// What Time::Reset does to the frame loop's clock: frames and time start again from zero.
+    void RestartClock() {
+        frame_ = 0;
+        time_ = 0.0f;
+    }
+
     uint64_t frame() const { return frame_; }
     std::string Where() const { return std::to_string(frame_) + ":" + PhaseName(phase_); }
 

@@ -76,6 +76,26 @@ TEST(RoutineWaitTiming, EachWaitResumesInItsFramePhase) {
     }
 }
 
+TEST(RoutineWaitTiming, WaitsSurviveTheClockRestarting) {
+    FrameDriver driver;
+    Trace trace(driver);
+    FakeOwner owner;
+    driver.RunFrames(100, [&](uint64_t frame, Phase phase) {
+        if (frame == 99 && phase == Phase::Update) {
+            owner.StartRoutine(WaitInTurn("pending", {{WaitKind::Seconds, 0.1f}}, &trace));
+        }
+    });
+    driver.RestartClock();
+    // Made between the restart and the first frame of the new clock, as a level load does.
+    owner.StartRoutine(WaitInTurn("next", {{WaitKind::NextFrame}}, &trace));
+    owner.StartRoutine(WaitInTurn("seconds", {{WaitKind::Seconds, 0.1f}}, &trace));
+    owner.StartRoutine(WaitInTurn("end", {{WaitKind::EndOfFrame}}, &trace));
+    driver.RunFrames(5);
+    // "pending" had waited one step before the restart and needs two more.
+    EXPECT_EQ(trace.marks(),
+              (std::vector<std::string>{"next@1:FW", "end@1:EOF", "pending@2:FW", "seconds@3:FW"}));
+}
+
 TEST(RoutineWaitOrder, NextFrameThenSecondsThenConditionsEachFirstInFirstOut) {
     FrameDriver driver;
     Trace trace(driver);
