@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -11,12 +12,17 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/level/Level.h"
 #include "engine/level/LevelManager.h"
 #include "engine/level/StateDump.h"
+#include "engine/platform/FramePacer.h"
+#include "engine/platform/HeadlessContext.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
@@ -27,6 +33,47 @@ extern const std::string_view defaultLevel;
 
 namespace app {
 using namespace engine;
+
+namespace {
+/// What draws this run: a window, an offscreen context for captures, or nothing at all.
+struct Display {
+    std::unique_ptr<platform::Window> window;
+    std::unique_ptr<platform::HeadlessContext> headless;
+
+    ~Display() {
+        // GL objects go while their context is still current.
+        render::UseBackend(nullptr);
+    }
+};
+
+/// Opens what the options ask for; returns an error message on failure. A display that is
+/// announced but cannot be used leaves the run headless, with a warning.
+std::string OpenDisplay(const Options& o, Display& d, std::ostream& err) {
+    if (!o.headless && platform::DisplayAvailable()) {
+        try {
+            platform::WindowSettings settings;
+            settings.width = o.windowWidth;
+            settings.height = o.windowHeight;
+            d.window = platform::Window::Open(settings);
+            render::UseBackend(render::MakeGlesBackend(render::GlTarget::Window));
+            return {};
+        } catch (const std::runtime_error& e) {
+            d.window.reset();
+            err << "runner: " << e.what() << "; running headless\n";
+        }
+    }
+    try {
+        if (!o.captureDir.empty()) {
+            Screen::SetSize(o.windowWidth, o.windowHeight);
+            d.headless = platform::HeadlessContext::Create();
+            render::UseBackend(render::MakeGlesBackend(render::GlTarget::Offscreen));
+        }
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+}  // namespace
 
 int Run(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.help) {
@@ -56,11 +103,36 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         return 2;
     }
 
+    Display display;
+    if (std::string problem = OpenDisplay(o, display, err); !problem.empty()) {
+        err << "runner: " << problem << "\n";
+        return 1;
+    }
+    if (!o.captureDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.captureDir, ec);
+        if (ec) {
+            err << "runner: " << o.captureDir << ": cannot be created: " << ec.message() << "\n";
+            return 1;
+        }
+    }
+
     Scene scene;
     FrameLoop loop;
     const float dt = float(o.dt);
     // The script's events must be in place before input is sampled.
     loop.AddHook(FramePhase::Input, [&] { script.Apply(Time::Elapsed()); });
+    // The first frame is captured, then one every captureEvery seconds of game time.
+    double nextCapture = 0.0;
+    if (!o.captureDir.empty()) {
+        loop.AddHook(FramePhase::Input, [&] {
+            if (Time::ElapsedPrecise() + 1e-6 < nextCapture) return;
+            nextCapture += o.captureEvery;
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%05llu.png", (unsigned long long)Time::FrameCount());
+            render::CaptureFrame(std::filesystem::path(o.captureDir) / name);
+        });
+    }
     InstallModules(loop);
 
     LevelManager::SetStartLevel(source);
@@ -72,28 +144,56 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     }
     Time::MarkLevelLoaded();
 
-    long frames = 0;
-    if (o.frames) frames = *o.frames;
-    else frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
+    if (display.window) {
+        // Played until the window closes, unless the command line gives a length.
+        platform::FramePacer pacer;
+        for (long i = 0; !o.frames || i < *o.frames; ++i) {
+            if (o.seconds && Time::ElapsedPrecise() + 1e-9 >= *o.seconds) break;
+            const int fps = Time::TargetFrameRate();
+            display.window->SetVsync(fps <= 0);
+            const float measured = pacer.NextFrame(fps);
+            if (!display.window->PumpEvents()) break;
+            loop.RunFrame(measured);
+            display.window->Present();
+        }
+    } else {
+        long frames = 0;
+        if (o.frames) frames = *o.frames;
+        else frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
 
-    const auto started = std::chrono::steady_clock::now();
-    for (long i = 0; i < frames; ++i) {
-        loop.RunFrame(dt);
-        if (o.realtime) std::this_thread::sleep_until(started + std::chrono::duration<double>(o.dt * double(i + 1)));
+        const auto started = std::chrono::steady_clock::now();
+        for (long i = 0; i < frames; ++i) {
+            loop.RunFrame(dt);
+            if (o.realtime)
+                std::this_thread::sleep_until(started + std::chrono::duration<double>(o.dt * double(i + 1)));
+        }
     }
 
     if (!o.dump.empty()) {
         std::ofstream file(o.dump, std::ios::binary);
-        file << StateDump::Build(scene, loop.framesRun(), Time::ElapsedPrecise()).dump(1) << "\n";
+        nlohmann::ordered_json dump = StateDump::Build(scene, loop.framesRun(), Time::ElapsedPrecise());
+        // The last frame as built, drawn or not (headless runs build it for the null backend).
+        const render::RenderStats& stats = render::LastFrameStats();
+        dump["render"] = {{"drawCalls", stats.drawCalls},
+                          {"triangles", stats.triangles},
+                          {"cameras", stats.cameras},
+                          {"objects", stats.objects}};
+        file << dump.dump(1) << "\n";
         if (!file) {
             err << o.dump << ": cannot be written\n";
             return 1;
         }
     }
-    char summary[160];
-    std::snprintf(summary, sizeof summary, "runner: %s, %llu frames, %.2f s, %zu objects, %zu routines running",
-                  source.name.c_str(), (unsigned long long)loop.framesRun(), Time::ElapsedPrecise(),
-                  scene.ObjectCount(), RoutineScheduler::Current().RunningCount());
+    char summary[240];
+    int length = std::snprintf(summary, sizeof summary,
+                               "runner: %s, %llu frames, %.2f s, %zu objects, %zu routines running", source.name.c_str(),
+                               (unsigned long long)loop.framesRun(), Time::ElapsedPrecise(), scene.ObjectCount(),
+                               RoutineScheduler::Current().RunningCount());
+    if (render::IsDrawing() && length > 0 && size_t(length) < sizeof summary) {
+        const render::RenderStats& stats = render::LastFrameStats();
+        std::snprintf(summary + length, sizeof summary - size_t(length), ", last frame %d draw calls, %d triangles",
+                      stats.drawCalls, stats.triangles);
+    }
     out << summary << "\n";
     RoutineScheduler::Current().Clear();
     return 0;

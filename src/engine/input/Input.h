@@ -1,12 +1,17 @@
 // Player input as the game reads it: the "Horizontal" axis, keys, touches and the mouse.
-// Sampled once per frame (from the window or from an input script) before any OnStart.
+// Sampled once per frame (from the window or from an input script) before any OnStart; every
+// query below reads that frame's latched state, so all components of a frame agree.
 #pragma once
 
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/Math.h"
 
 namespace engine {
+
+class ReadContext;
 
 enum class Key { A, D, Left, Right, Up, Down, C, Space, Escape, Return, Count };
 
@@ -23,7 +28,27 @@ struct AxisSettings {
     bool snap = true;
 };
 
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+/// One finger on the screen as latched for this frame.
+struct Touch {
+    long long fingerId = 0;
+    /// Screen pixels, origin lower-left.
+    Vec2 position{0.0f};
+    /// Movement since the last frame in screen pixels; zero in the frame the touch began.
+    Vec2 deltaPosition{0.0f};
+    /// A touch is still listed, as Ended, in the frame its finger lifted.
+    TouchPhase phase = TouchPhase::Began;
+};
+
 namespace Input {
+
+/// Finger ids the engine uses for touches that no touch screen reports.
+inline constexpr long long kMouseFingerId = -1;   ///< the held left mouse button
+inline constexpr long long kScriptFingerId = -2;  ///< scripted drags (-2 and -3 alternate)
+inline constexpr long long kTapFingerId = -4;     ///< scripted taps and clicks
+/// Touches beyond this many are ignored until one lifts.
+inline constexpr int kMaxTouches = 10;
 
 /// "Horizontal": -1..1, ramped; 0 for any other name.
 float GetAxis(std::string_view name);
@@ -34,7 +59,23 @@ bool GetKey(Key key);
 bool GetKeyDown(Key key);
 bool GetKeyUp(Key key);
 
+/// Touches of this frame, in the order their fingers went down (index 0 is the first touch).
+int TouchCount();
+/// Asserts 0 <= index < TouchCount().
+const Touch& GetTouch(int index);
+/// The first touch's movement since the last frame in pixels; zero without a touch.
+Vec2 FirstTouchDelta();
+/// Mouse position in screen pixels (origin lower-left), as last reported.
+Vec2 MousePosition();
+/// The left mouse button, latched for this frame.
+bool GetMouseButton();
+/// Where the player points: the first touch, else the mouse.
+Vec2 PointerPosition();
+
 AxisSettings& Settings();
+/// Reads the level's "settings"/"input" object: {"Horizontal": {"rise": 3, "fall": 3, "snap": true}}.
+/// Keys left out keep their defaults. Throws LevelError through `ctx` on bad values.
+void ReadSettings(const nlohmann::ordered_json& json, ReadContext& ctx);
 
 /// Platform and input scripts: the raw state, applied at the next BeginFrame.
 void SetKeyState(Key key, bool down);
@@ -46,11 +87,17 @@ void SetStickX(float x);
 /// a held left button stands in for the first touch on a desktop without touch.
 void SetMouse(Vec2 position, bool leftDown);
 /// A finger of a touch screen: down (or moving) at `position` pixels (origin lower-left), or lifted.
+/// A finger that goes down and up between two frames still begins in one frame and ends in the next.
 void SetFinger(long long id, bool down, Vec2 position);
+/// A press and release at `position`: a touch that begins at the next frame and ends at the one after.
+void TapPointer(Vec2 position);
+/// A finger that goes down at `start` at the next frame, moves by `delta` pixels spread evenly over
+/// `seconds` of frame time, then lifts. A new drag lifts the previous one.
+void Drag(Vec2 start, Vec2 delta, float seconds);
 
-/// Frame loop: latches key edges and advances the axis by `deltaTime`.
+/// Frame loop: latches key edges and touches and advances the axis by `deltaTime`.
 void BeginFrame(float deltaTime);
-/// Everything released, axis 0 (level reload keeps input; tests start clean).
+/// Everything released, axis 0, settings back to defaults (level reload keeps input; tests start clean).
 void Reset();
 
 }  // namespace Input

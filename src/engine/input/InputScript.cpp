@@ -5,12 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/reflect/ReadContext.h"
 
 namespace engine {
 namespace {
 using Json = nlohmann::ordered_json;
+
+bool IsPair(const Json& j) { return j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number(); }
+Vec2 ToVec2(const Json& j) { return {j[0].get<float>(), j[1].get<float>()}; }
 
 std::map<std::string, InputScript::Handler>& Handlers() {
     static std::map<std::string, InputScript::Handler> handlers = [] {
@@ -30,6 +34,22 @@ std::map<std::string, InputScript::Handler>& Handlers() {
                                    : "a key name (A, D, Left, Right, Up, Down, C, Space, Escape, Return)";
                     },
                     [](const Json& e) { Input::TapKey(KeyFromName(e["key"].get<std::string>())); }};
+        h["drag"] = {[](const Json& e) -> std::string {
+                         return IsPair(e["drag"]) ? "" : "a movement [dx, dy] in screen pixels";
+                     },
+                     [](const Json& e) {
+                         // Without "at" a drag starts at the screen centre, where a player's thumb rests.
+                         const Vec2 start = e.contains("at") ? ToVec2(e["at"])
+                                                             : Vec2(float(Screen::Width()), float(Screen::Height())) * 0.5f;
+                         Input::Drag(start, ToVec2(e["drag"]), e.value("for", 0.0f));
+                     },
+                     {{"for",
+                       [](const Json& v) -> std::string {
+                           return v.is_number() && v.get<double>() >= 0.0 ? "" : "a duration in seconds (0 or more)";
+                       }},
+                      {"at", [](const Json& v) -> std::string {
+                           return IsPair(v) ? "" : "a screen point [x, y] in pixels";
+                       }}}};
         return h;
     }();
     return handlers;
@@ -66,21 +86,38 @@ void InputScript::Load(const std::string& text, const std::string& file) {
     impl_->next = 0;
     for (size_t i = 0; i < root.size(); ++i) {
         const Json& e = root[i];
-        const std::string at = "/" + std::to_string(i);
+        // Appended rather than "/" + ...: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
+        std::string at = "/";
+        at += std::to_string(i);
         if (!e.is_object()) fail(at, "an event object", e);
         if (!e.contains("t") || !e["t"].is_number()) fail(at + "/t", "a time in seconds", e.value("t", Json()));
         std::string kind;
         for (auto it = e.begin(); it != e.end(); ++it) {
-            if (it.key() == "t" || it.key() == "for") continue;
-            if (!kind.empty() || !Handlers().count(it.key())) {
-                std::string known;
-                for (auto& [k, h] : Handlers()) known += (known.empty() ? "" : ", ") + k;
-                fail(at + "/" + it.key(), "one event kind of " + known, it.value());
-            }
+            if (it.key() == "t" || !Handlers().count(it.key())) continue;
+            if (!kind.empty()) fail(at + "/" + it.key(), "one event kind, not both \"" + kind + "\" and this", it.value());
             kind = it.key();
         }
-        if (kind.empty()) fail(at, "an event kind besides \"t\"", e);
-        const std::string problem = Handlers()[kind].check(e);
+        if (kind.empty()) {
+            std::string known;
+            for (auto& [k, h] : Handlers()) known += (known.empty() ? "" : ", ") + k;
+            fail(at, "an event of one kind of " + known, e);
+        }
+        const Handler& handler = Handlers()[kind];
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            if (it.key() == "t" || it.key() == kind) continue;
+            const Handler::Option* option = nullptr;
+            std::string allowed;
+            for (const Handler::Option& o : handler.options) {
+                if (o.key == it.key()) option = &o;
+                allowed += (allowed.empty() ? "" : ", ") + o.key;
+            }
+            if (!option)
+                throw LevelError(file + ": " + at + "/" + PointerToken(it.key()) + ": unexpected key \"" + it.key() +
+                                 "\" of a " + kind + " event" + (allowed.empty() ? "" : " (expected " + allowed + ")"));
+            const std::string problem = option->check(it.value());
+            if (!problem.empty()) fail(at + "/" + PointerToken(it.key()), problem, it.value());
+        }
+        const std::string problem = handler.check(e);
         if (!problem.empty()) fail(at + "/" + kind, problem, e[kind]);
         impl_->events.push_back({e["t"].get<float>(), kind, e});
     }

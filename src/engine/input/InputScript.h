@@ -1,5 +1,5 @@
 // A timed list of input events for headless play, e.g.
-// [{"t": 0.5, "axis": 1}, {"t": 1.0, "axis": 0}, {"t": 9, "key": "C"}].
+// [{"t": 0.5, "axis": 1}, {"t": 1.0, "axis": 0}, {"t": 2, "drag": [40, 0], "for": 0.3}, {"t": 9, "key": "C"}].
 // Events apply at the first frame whose time reaches `t`.
 #pragma once
 
@@ -13,12 +13,19 @@ namespace engine {
 
 class InputScript {
 public:
-    /// Handles one event kind (the input module registers "axis" and "key"; others add theirs).
-    /// `apply` runs when the event is due; `check` validates it at load and returns what was
-    /// expected when it is malformed ("" when fine).
+    /// Handles one event kind (the input module registers "axis", "key" and "drag"; others add
+    /// theirs). `apply` runs when the event is due; `check` validates it at load and returns what
+    /// was expected when it is malformed ("" when fine).
     struct Handler {
         std::function<std::string(const nlohmann::ordered_json& event)> check;
         std::function<void(const nlohmann::ordered_json& event)> apply;
+        /// Keys an event of this kind may carry besides "t" and its kind (a drag's "for" and
+        /// "at"), each with a check of its value that works like `check`.
+        struct Option {
+            std::string key;
+            std::function<std::string(const nlohmann::ordered_json& value)> check;
+        };
+        std::vector<Option> options = {};
     };
     static void RegisterHandler(const std::string& kind, Handler handler);
 

@@ -1,0 +1,295 @@
+#include "engine/anim/AnimationGraph.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+
+#include "engine/reflect/Description.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+namespace {
+
+void CheckKeys(const Json& j, ReadContext& c, std::initializer_list<const char*> known, const char* what) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (std::find_if(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }) != known.end())
+            continue;
+        std::string list;
+        for (const char* k : known) list += (list.empty() ? "" : ", ") + std::string(k);
+        ReadContext::Step step(c, it.key());
+        c.FailWith("unknown key \"" + it.key() + "\" of " + what + " (expected " + list + ")");
+    }
+}
+
+float ReadNormalizedTime(const Json& j, ReadContext& c) {
+    if (!j.is_number() || j.get<double>() < 0.0 || j.get<double>() > 1.0)
+        c.Fail("a normalised time from 0 to 1 (a share of the state's length)", j);
+    return j.get<float>();
+}
+
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    return list.empty() ? "none declared" : list;
+}
+
+// "" when some component of `o` has the operation with a matching parameter.
+std::string CheckOperation(const SceneObject& o, const std::string& operation, bool hasArgument) {
+    for (const auto& comp : o.components()) {
+        const DescribedType* type = DescriptionOf(*comp);
+        const OperationInfo* op = type ? type->FindOperation(operation) : nullptr;
+        if (!op) continue;
+        if (op->takesArgument && !hasArgument)
+            return "an \"argument\" for the operation \"" + operation + "\", which takes one";
+        if (!op->takesArgument && hasArgument)
+            return "no \"argument\" for the operation \"" + operation + "\", which takes none";
+        return {};
+    }
+    return "a component with the operation \"" + operation + "\" on the animated object";
+}
+
+void ReadEvent(AnimationEvent& e, const Json& j, ReadContext& c) {
+    if (!j.is_object()) c.Fail("an event {\"time\": 0.5, \"call\": \"Operation\"}", j);
+    CheckKeys(j, c, {"time", "call", "argument"}, "an event");
+    {
+        ReadContext::Step step(c, "time");
+        e.time = ReadNormalizedTime(j.value("time", Json()), c);
+    }
+    ReadContext::Step step(c, "call");
+    const Json call = j.value("call", Json());
+    if (!call.is_string() || call.get<std::string>().empty()) c.Fail("the name of a described operation", call);
+    e.call = call.get<std::string>();
+    e.argument = j.value("argument", Json());
+    // Checked once every component of the level exists.
+    c.RequestObject(".", [name = e.call, hasArgument = !e.argument.is_null()](SceneObject& o) {
+        return CheckOperation(o, name, hasArgument);
+    });
+}
+
+void ReadTrack(AnimationTrack& t, const Json& j, ReadContext& c) {
+    if (!j.is_object()) c.Fail("a track {\"path\": \"Child\", \"property\": \"position\", \"keys\": [...]}", j);
+    CheckKeys(j, c, {"path", "property", "keys"}, "a track");
+    {
+        ReadContext::Step step(c, "property");
+        FieldTraits<TrackProperty>::Read(t.property, j.value("property", Json()), c);
+    }
+    {
+        ReadContext::Step step(c, "keys");
+        const Json& keys = j.value("keys", Json());
+        if (!keys.is_array() || keys.empty()) c.Fail("a list of keys [time, [x, y, z]]", keys);
+        t.keys.resize(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ReadContext::Step s(c, i);
+            const Json& k = keys[i];
+            if (!k.is_array() || k.size() != 2) c.Fail("a key [time, [x, y, z]]", k);
+            {
+                ReadContext::Step time(c, size_t(0));
+                t.keys[i].time = ReadNormalizedTime(k[0], c);
+                if (i > 0 && t.keys[i].time < t.keys[i - 1].time) c.Fail("a time at or after the previous key's", k[0]);
+            }
+            ReadContext::Step value(c, size_t(1));
+            FieldTraits<Vec3>::Read(t.keys[i].value, k[1], c);
+        }
+    }
+    t.path = ".";
+    std::optional<ReadContext::Step> at;
+    if (j.contains("path")) {
+        at.emplace(c, "path");
+        if (!j["path"].is_string()) c.Fail("a path to a child, relative to the animated object", j["path"]);
+        t.path = j["path"].get<std::string>();
+        if (t.path.empty()) t.path = ".";
+    }
+    AnimationTrack* track = &t;
+    c.RequestObject(t.path, [track](SceneObject& o) {
+        track->target = &o.transform();
+        return std::string();
+    });
+}
+
+void ReadState(AnimationState& s, const Json& j, ReadContext& c) {
+    if (!j.is_object()) c.Fail("a state {\"name\": ..., \"length\": seconds, \"loop\": false}", j);
+    CheckKeys(j, c, {"name", "length", "loop", "events", "tracks"}, "a state");
+    {
+        ReadContext::Step step(c, "name");
+        const Json name = j.value("name", Json());
+        if (!name.is_string() || name.get<std::string>().empty()) c.Fail("a state name", name);
+        s.name = name.get<std::string>();
+    }
+    if (j.contains("length")) {
+        ReadContext::Step step(c, "length");
+        if (!j["length"].is_number() || j["length"].get<double>() <= 0.0) c.Fail("a length in seconds above 0", j["length"]);
+        s.length = j["length"].get<float>();
+    }
+    if (j.contains("loop")) {
+        ReadContext::Step step(c, "loop");
+        FieldTraits<bool>::Read(s.loop, j["loop"], c);
+    }
+    if (j.contains("events")) {
+        ReadContext::Step step(c, "events");
+        if (!j["events"].is_array()) c.Fail("a list of events", j["events"]);
+        s.events.resize(j["events"].size());
+        for (size_t i = 0; i < s.events.size(); ++i) {
+            ReadContext::Step e(c, i);
+            ReadEvent(s.events[i], j["events"][i], c);
+        }
+        std::stable_sort(s.events.begin(), s.events.end(),
+                         [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    }
+    if (j.contains("tracks")) {
+        ReadContext::Step step(c, "tracks");
+        if (!j["tracks"].is_array()) c.Fail("a list of tracks", j["tracks"]);
+        // The tracks' targets resolve later through pointers into this list: size it once.
+        s.tracks.resize(j["tracks"].size());
+        for (size_t i = 0; i < s.tracks.size(); ++i) {
+            ReadContext::Step t(c, i);
+            ReadTrack(s.tracks[i], j["tracks"][i], c);
+        }
+    }
+}
+
+void ReadTransition(AnimationTransition& t, const AnimationGraph& g, const Json& j, ReadContext& c) {
+    if (!j.is_object()) c.Fail("a transition {\"from\": ..., \"trigger\": ..., \"to\": ...}", j);
+    CheckKeys(j, c, {"from", "to", "trigger", "atEnd"}, "a transition");
+    std::vector<std::string> stateNames;
+    for (const AnimationState& s : g.states) stateNames.push_back(s.name);
+    auto state = [&](const char* key) {
+        ReadContext::Step step(c, key);
+        const Json v = j.value(key, Json());
+        const int index = v.is_string() ? g.FindState(v.get<std::string>()) : -1;
+        if (index < 0) c.Fail("the name of a state (" + NameList(stateNames) + ")", v);
+        return index;
+    };
+    t.to = state("to");
+    t.from = j.contains("from") ? state("from") : -1;
+    const bool atEnd = j.contains("atEnd");
+    if (atEnd) {
+        ReadContext::Step step(c, "atEnd");
+        if (j["atEnd"] != true) c.Fail("true (taken when the state reaches its end)", j["atEnd"]);
+        if (j.contains("trigger")) c.FailWith("a transition is taken on a trigger or at the end of a state, not both");
+        if (t.from < 0) c.FailWith("an end transition needs the \"from\" state whose end it waits for");
+        t.trigger = -1;
+        return;
+    }
+    ReadContext::Step step(c, "trigger");
+    const Json v = j.value("trigger", Json());
+    t.trigger = v.is_string() ? g.FindTrigger(v.get<std::string>()) : -1;
+    if (t.trigger < 0) {
+        if (!j.contains("trigger")) c.FailWith("a transition needs a \"trigger\" or \"atEnd\": true");
+        c.Fail("a trigger from the graph's triggers (" + NameList(g.triggers) + ")", v);
+    }
+}
+
+}  // namespace
+
+int AnimationGraph::FindState(std::string_view name) const {
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].name == name) return int(i);
+    return -1;
+}
+
+int AnimationGraph::FindTrigger(std::string_view name) const {
+    for (size_t i = 0; i < triggers.size(); ++i)
+        if (triggers[i] == name) return int(i);
+    return -1;
+}
+
+Vec3 AnimationTrack::Sample(float normalizedTime) const {
+    if (keys.empty()) return Vec3(0.0f);
+    if (normalizedTime <= keys.front().time) return keys.front().value;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (normalizedTime >= keys[i].time) continue;
+        const TrackKey& a = keys[i - 1];
+        const TrackKey& b = keys[i];
+        const float f = (normalizedTime - a.time) / (b.time - a.time);
+        return a.value + (b.value - a.value) * f;
+    }
+    return keys.back().value;
+}
+
+void FieldTraits<AnimationGraph>::Read(AnimationGraph& v, const Json& j, ReadContext& c) {
+    if (!j.is_object()) c.Fail("an animation graph {\"triggers\": [...], \"states\": [...], \"transitions\": [...]}", j);
+    CheckKeys(j, c, {"triggers", "states", "transitions"}, "an animation graph");
+    v = AnimationGraph{};
+    if (j.contains("triggers")) {
+        ReadContext::Step step(c, "triggers");
+        const Json& list = j["triggers"];
+        if (!list.is_array()) c.Fail("a list of trigger names", list);
+        for (size_t i = 0; i < list.size(); ++i) {
+            ReadContext::Step s(c, i);
+            if (!list[i].is_string() || list[i].get<std::string>().empty()) c.Fail("a trigger name", list[i]);
+            if (v.FindTrigger(list[i].get<std::string>()) >= 0)
+                c.FailWith("duplicate trigger \"" + list[i].get<std::string>() + "\"");
+            v.triggers.push_back(list[i].get<std::string>());
+        }
+    }
+    {
+        ReadContext::Step step(c, "states");
+        const Json& list = j.value("states", Json());
+        if (!list.is_array() || list.empty()) c.Fail("a list of at least one state (the first is where it starts)", list);
+        v.states.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            ReadContext::Step s(c, i);
+            ReadState(v.states[i], list[i], c);
+            if (v.FindState(v.states[i].name) != int(i)) c.FailWith("duplicate state \"" + v.states[i].name + "\"");
+        }
+    }
+    if (j.contains("transitions")) {
+        ReadContext::Step step(c, "transitions");
+        const Json& list = j["transitions"];
+        if (!list.is_array()) c.Fail("a list of transitions", list);
+        v.transitions.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            ReadContext::Step s(c, i);
+            ReadTransition(v.transitions[i], v, list[i], c);
+            if (v.transitions[i].trigger >= 0) continue;
+            for (size_t k = 0; k < i; ++k)
+                if (v.transitions[k].trigger < 0 && v.transitions[k].from == v.transitions[i].from)
+                    c.FailWith("a second end transition from \"" + v.states[size_t(v.transitions[i].from)].name + "\"");
+        }
+    }
+}
+
+Json FieldTraits<AnimationGraph>::Write(const AnimationGraph& v) {
+    Json out = Json::object();
+    out["triggers"] = v.triggers;
+    Json states = Json::array();
+    for (const AnimationState& s : v.states) {
+        Json state = {{"name", s.name}, {"length", s.length}, {"loop", s.loop}};
+        Json events = Json::array();
+        for (const AnimationEvent& e : s.events) {
+            Json event = {{"time", e.time}, {"call", e.call}};
+            if (!e.argument.is_null()) event["argument"] = e.argument;
+            events.push_back(std::move(event));
+        }
+        state["events"] = std::move(events);
+        Json tracks = Json::array();
+        for (const AnimationTrack& t : s.tracks) {
+            Json keys = Json::array();
+            for (const TrackKey& k : t.keys) keys.push_back(Json::array({k.time, FieldTraits<Vec3>::Write(k.value)}));
+            tracks.push_back({{"path", t.path}, {"property", FieldTraits<TrackProperty>::Write(t.property)}, {"keys", keys}});
+        }
+        state["tracks"] = std::move(tracks);
+        states.push_back(std::move(state));
+    }
+    out["states"] = std::move(states);
+    Json transitions = Json::array();
+    for (const AnimationTransition& t : v.transitions) {
+        Json tr = Json::object();
+        if (t.from >= 0) tr["from"] = v.states[size_t(t.from)].name;
+        if (t.trigger >= 0) tr["trigger"] = v.triggers[size_t(t.trigger)];
+        else tr["atEnd"] = true;
+        tr["to"] = v.states[size_t(t.to)].name;
+        transitions.push_back(std::move(tr));
+    }
+    out["transitions"] = std::move(transitions);
+    return out;
+}
+
+void FieldTraits<AnimationGraph>::Copy(AnimationGraph& dst, const AnimationGraph& src, const CloneMap& map) {
+    dst = src;
+    for (size_t s = 0; s < src.states.size(); ++s)
+        for (size_t t = 0; t < src.states[s].tracks.size(); ++t)
+            CopyField(dst.states[s].tracks[t].target, src.states[s].tracks[t].target, map);
+}
+
+}  // namespace engine

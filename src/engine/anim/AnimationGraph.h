@@ -1,0 +1,101 @@
+// What an Animator plays: states with a length and a loop flag, triggers, transitions, events
+// at normalised times and keyframed tracks on child transforms. Plain data, read from the
+// Animator's "graph" in a level file and checked completely at load:
+//
+//   "graph": {
+//     "triggers": ["Shoot"],
+//     "states": [
+//       {"name": "Idle", "length": 1, "loop": true},
+//       {"name": "Shoot", "length": 0.2,
+//        "events": [{"time": 0.5, "call": "ReleaseBullet"}],
+//        "tracks": [{"path": "Barrel", "property": "position",
+//                    "keys": [[0, [0, 0, 0]], [0.3, [0, 0, -0.15]], [1, [0, 0, 0]]]}]}
+//     ],
+//     "transitions": [
+//       {"trigger": "Shoot", "to": "Shoot"},
+//       {"from": "Shoot", "atEnd": true, "to": "Idle"}
+//     ]
+//   }
+//
+// The first state is where the animator starts. Times of events and keys are normalised
+// (0..1 of the state's length), so changing a length retimes a state as a whole.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/reflect/FieldTraits.h"
+#include "engine/scene/Ref.h"
+
+namespace engine {
+
+class Transform;
+
+/// Calls a described operation on a component of the animated object when its time passes.
+struct AnimationEvent {
+    float time = 0.0f;  ///< normalised, 0..1
+    std::string call;
+    /// Given to an operation that takes a parameter; null for one that takes none.
+    Json argument;
+};
+
+enum class TrackProperty { Position, Rotation, Scale };
+
+template <>
+struct EnumNames<TrackProperty> {
+    static constexpr std::array<std::string_view, 3> names{"position", "rotation", "scale"};
+};
+
+struct TrackKey {
+    float time = 0.0f;    ///< normalised, 0..1
+    Vec3 value{0.0f};     ///< local position, Euler degrees or local scale
+};
+
+/// Local position, rotation (Euler degrees, interpolated per angle so a key can turn past 180)
+/// or scale of one transform, linear between keys and held before the first and after the last.
+struct AnimationTrack {
+    /// As written in the file: relative to the animated object ("." or absent: the object itself).
+    std::string path = ".";
+    Ref<Transform> target;
+    TrackProperty property = TrackProperty::Position;
+    std::vector<TrackKey> keys;  ///< ascending times
+
+    Vec3 Sample(float normalizedTime) const;
+};
+
+struct AnimationState {
+    std::string name;
+    float length = 1.0f;  ///< seconds, above 0
+    bool loop = false;
+    std::vector<AnimationEvent> events;  ///< ascending times
+    std::vector<AnimationTrack> tracks;
+};
+
+struct AnimationTransition {
+    int from = -1;     ///< state index; -1: from any state
+    int to = 0;        ///< state index
+    int trigger = -1;  ///< trigger index; -1: taken when `from` reaches the end of a pass
+};
+
+struct AnimationGraph {
+    std::vector<std::string> triggers;
+    std::vector<AnimationState> states;
+    /// Trigger transitions are tried in this order; a state has at most one end transition.
+    std::vector<AnimationTransition> transitions;
+
+    /// -1 when there is none.
+    int FindState(std::string_view name) const;
+    int FindTrigger(std::string_view name) const;
+};
+
+template <>
+struct FieldTraits<AnimationGraph> {
+    static void Read(AnimationGraph& v, const Json& j, ReadContext& c);
+    static Json Write(const AnimationGraph& v);
+    static void Copy(AnimationGraph& dst, const AnimationGraph& src, const CloneMap& map);
+};
+
+}  // namespace engine

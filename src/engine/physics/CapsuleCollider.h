@@ -1,0 +1,32 @@
+// A capsule-shaped collider: a cylinder with a hemisphere on each end.
+#pragma once
+
+#include "engine/physics/Collider.h"
+#include "engine/reflect/FieldTraits.h"
+
+namespace engine {
+
+class CapsuleCollider final : public Collider {
+public:
+    /// The local axis the capsule runs along.
+    enum Direction : int { X = 0, Y = 1, Z = 2 };
+
+    CapsuleCollider() : Collider(Kind::Capsule) {}
+
+    /// Scaled by the larger scale factor of the two axes across the capsule.
+    float radius = 0.5f;
+    /// End to end, hemispheres included; scaled along `direction`. Never less than 2 x radius.
+    float height = 2.0f;
+    Direction direction = Y;
+
+    static void Describe(Description<CapsuleCollider>& d);
+};
+
+/// In level files 0, 1 or 2 (X, Y, Z), like the axis index it is.
+template <>
+struct FieldTraits<CapsuleCollider::Direction> {
+    static void Read(CapsuleCollider::Direction& v, const Json& j, ReadContext& c);
+    static Json Write(const CapsuleCollider::Direction& v) { return int(v); }
+};
+
+}  // namespace engine

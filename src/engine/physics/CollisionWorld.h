@@ -1,0 +1,58 @@
+// The collision world behind Physics.h and the colliders: Bullet's world, one body per collider,
+// the sync of transforms into it, the queries and the frame's touching pairs. Internal to the
+// physics module; Bullet's types stay in CollisionWorld.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/physics/Physics.h"
+#include "engine/scene/Ref.h"
+
+namespace engine {
+class Collider;
+}
+
+namespace engine::detail {
+
+/// A touching pair with at least one trigger; `first` joined the world before `second`.
+struct TriggerPair {
+    Ref<Collider> first;
+    Ref<Collider> second;
+    uint32_t firstMembership = 0;
+    uint32_t secondMembership = 0;
+    /// Not touching at the previous report.
+    bool entered = false;
+};
+
+class CollisionWorld {
+public:
+    /// The one world; it lives for the whole process, so colliders may be destroyed at any time.
+    static CollisionWorld& Get();
+
+    /// The collider joins the world with a new membership (OnEnable).
+    void Add(Collider& collider);
+    /// The collider leaves the world; its pairs end (OnDisable).
+    void Remove(Collider& collider);
+    /// Frees the collider's body (its destructor).
+    void Release(Collider& collider);
+
+    /// Syncs, runs the narrow phase and compares with the previous call.
+    const std::vector<TriggerPair>& FindTriggerPairs();
+
+    std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float distance, LayerMask mask);
+    std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float distance, LayerMask mask);
+    size_t OverlapBox(Vec3 center, Vec3 halfExtents, LayerMask mask, std::vector<Collider*>& results);
+
+    Physics::Stats GetStats() const;
+
+private:
+    CollisionWorld();
+    ~CollisionWorld();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::detail

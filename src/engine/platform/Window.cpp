@@ -1,0 +1,175 @@
+#include "engine/platform/Window.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include <SDL.h>
+
+#include "engine/core/Screen.h"
+#include "engine/input/Input.h"
+
+namespace engine::platform {
+
+bool DisplayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::vector<SDL_GameController*> controllers;
+    int pixelWidth = 0, pixelHeight = 0;
+    int pointWidth = 1, pointHeight = 1;
+    // Real touch screens send fingers; then the mouse events SDL makes up from them are ignored.
+    bool mouseDown = false;
+
+    ~Impl() {
+        for (SDL_GameController* c : controllers) SDL_GameControllerClose(c);
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    void UpdateSize() {
+        SDL_GL_GetDrawableSize(window, &pixelWidth, &pixelHeight);
+        SDL_GetWindowSize(window, &pointWidth, &pointHeight);
+        if (pointWidth < 1) pointWidth = 1;
+        if (pointHeight < 1) pointHeight = 1;
+        Screen::SetSize(pixelWidth, pixelHeight);
+    }
+
+    /// Window points (origin top-left) to screen pixels (origin lower-left).
+    Vec2 ToPixels(int x, int y) const {
+        const float sx = float(pixelWidth) / float(pointWidth), sy = float(pixelHeight) / float(pointHeight);
+        return {float(x) * sx, float(pixelHeight) - float(y) * sy};
+    }
+
+    static bool KeyOf(SDL_Scancode code, Key& key) {
+        switch (code) {
+            case SDL_SCANCODE_A: key = Key::A; return true;
+            case SDL_SCANCODE_D: key = Key::D; return true;
+            case SDL_SCANCODE_LEFT: key = Key::Left; return true;
+            case SDL_SCANCODE_RIGHT: key = Key::Right; return true;
+            case SDL_SCANCODE_UP: key = Key::Up; return true;
+            case SDL_SCANCODE_DOWN: key = Key::Down; return true;
+            case SDL_SCANCODE_C: key = Key::C; return true;
+            case SDL_SCANCODE_ESCAPE: key = Key::Escape; return true;
+            case SDL_SCANCODE_SPACE: key = Key::Space; return true;
+            case SDL_SCANCODE_RETURN:
+            case SDL_SCANCODE_KP_ENTER: key = Key::Return; return true;
+            default: return false;
+        }
+    }
+};
+
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings) {
+    // EGL under X11 as on Android, and one pointer source per device (see PumpEvents).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    // A real display or nothing: an announced display that is not there must fail here (the
+    // runner then goes headless) instead of quietly opening an invisible window.
+    // SDL_VIDEODRIVER in the environment still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
+        throw std::runtime_error(std::string("cannot start the window system: ") + SDL_GetError());
+    auto impl = std::make_unique<Impl>();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    impl->window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    settings.width, settings.height, flags);
+    if (!impl->window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    impl->context = SDL_GL_CreateContext(impl->window);
+    if (!impl->context)
+        throw std::runtime_error(std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(impl->window, impl->context);
+    SDL_GL_SetSwapInterval(0);
+    impl->UpdateSize();
+    return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+bool Window::PumpEvents() {
+    Impl& w = *impl_;
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: open = false; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    w.UpdateSize();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                Key key;
+                if (!Impl::KeyOf(e.key.keysym.scancode, key)) break;
+                Input::SetKeyState(key, e.type == SDL_KEYDOWN);
+                if (key == Key::Escape && e.type == SDL_KEYDOWN) open = false;
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                Input::SetMouse(w.ToPixels(e.motion.x, e.motion.y), (e.motion.state & SDL_BUTTON_LMASK) != 0);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                Input::SetMouse(w.ToPixels(e.button.x, e.button.y), e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Fingers SDL makes up from the mouse would count the mouse twice.
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                const Vec2 p(e.tfinger.x * float(w.pixelWidth), (1.0f - e.tfinger.y) * float(w.pixelHeight));
+                Input::SetFinger((long long)e.tfinger.fingerId, e.type != SDL_FINGERUP, p);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) w.controllers.push_back(c);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                for (size_t i = 0; i < w.controllers.size(); ++i) {
+                    SDL_Joystick* j = SDL_GameControllerGetJoystick(w.controllers[i]);
+                    if (SDL_JoystickInstanceID(j) == e.cdevice.which) {
+                        SDL_GameControllerClose(w.controllers[i]);
+                        w.controllers.erase(w.controllers.begin() + long(i));
+                        Input::SetStickX(0.0f);
+                        break;
+                    }
+                }
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                    Input::SetStickX(e.caxis.value < 0 ? float(e.caxis.value) / 32768.0f
+                                                       : float(e.caxis.value) / 32767.0f);
+                break;
+            default: break;
+        }
+    }
+    return open;
+}
+
+void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+void Window::SetVsync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
+int Window::pixelWidth() const { return impl_->pixelWidth; }
+int Window::pixelHeight() const { return impl_->pixelHeight; }
+
+}  // namespace engine::platform

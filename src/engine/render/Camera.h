@@ -1,0 +1,61 @@
+// A view of the scene. Every active camera draws each frame, lowest depth first, onto the
+// whole screen; screen points are pixels with the origin at the lower-left corner.
+// Cameras look along their object's +Z with +Y up and +X to the right of the screen.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "engine/core/Layers.h"
+#include "engine/core/Math.h"
+#include "engine/reflect/Description.h"
+#include "engine/render/Registry.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+enum class CameraClear { Color, Depth, Nothing };
+
+template <>
+struct EnumNames<CameraClear> {
+    static constexpr std::array names{"Color", "Depth", "Nothing"};
+};
+
+class Camera final : public Component, public render::Registered<Camera> {
+public:
+    static void Describe(Description<Camera>& d);
+
+    bool orthographic = false;
+    /// Vertical field of view in degrees (perspective).
+    float fieldOfView = 60.0f;
+    /// Half the view's height in world units (orthographic).
+    float orthographicSize = 5.0f;
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    /// Color clears to backgroundColor; Depth keeps what earlier cameras drew.
+    CameraClear clearFlags = CameraClear::Color;
+    Color backgroundColor{0.55f, 0.78f, 0.96f, 1.0f};
+    /// Lower draws first.
+    float depth = 0.0f;
+    /// Layers this camera draws.
+    LayerMask cullingMask = LayerMask::All();
+    /// Distance fog toward backgroundColor between these view distances (fogEnd <= fogStart: none).
+    float fogStart = 0.0f;
+    float fogEnd = 0.0f;
+
+    /// Screen pixels (x, y, origin lower-left) and z = distance in front of the camera in world units.
+    Vec3 WorldToScreenPoint(Vec3 world) const;
+    /// Inverse of WorldToScreenPoint: z is the distance in front of the camera.
+    Vec3 ScreenToWorldPoint(Vec3 screen) const;
+    /// World from camera: the camera's placement without scale.
+    Mat4 ViewMatrix() const;
+    /// For a screen of `aspect` = width / height; maps +Z in front of the camera into depth.
+    Mat4 ProjectionMatrix(float aspect) const;
+
+    /// The active camera tagged "MainCamera" with the lowest depth, else the lowest-depth active camera.
+    static Camera* Main();
+    /// Active, enabled cameras in drawing order (lowest depth first, creation order on ties).
+    static void Active(std::vector<Camera*>& out);
+};
+
+}  // namespace engine

@@ -1,0 +1,544 @@
+// Draws frame lists with OpenGL ES 3.0: instanced lit meshes and one pass of built geometry
+// (text, lines, billboards, UI), into a multisampled framebuffer of its own that is resolved
+// into a plain one. Captures read the resolved one, so a window and a headless run give the
+// same pixels; a window then gets it copied to its own framebuffer.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include <GLES3/gl3.h>
+
+#include "engine/core/Log.h"
+#include "engine/render/Backend.h"
+#include "engine/render/Font.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
+
+namespace engine::render {
+namespace {
+
+const char* const kLitVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iOilColor;
+layout(location = 12) in vec4 iParams;
+layout(location = 13) in vec4 iUvTransform;
+uniform mat4 uViewProjection;
+uniform vec2 uMeshHeight;  // lowest local y, 1 / local height
+out vec3 vNormal;
+out vec3 vWorld;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vOilColor;
+out vec4 vParams;
+out float vLevel;
+void main() {
+    vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+    vUv = aUv * iUvTransform.xy + iUvTransform.zw;
+    vColor = iColor;
+    vOilColor = iOilColor;
+    vParams = iParams;
+    vLevel = (aPosition.y - uMeshHeight.x) * uMeshHeight.y;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kLitFragment = R"(#version 300 es
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOilColor;
+in vec4 vParams;  // flash, emission, fill amount, lit
+in float vLevel;
+uniform sampler2D uTexture;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uEye;
+uniform vec2 uFog;  // start, 1 / (end - start); 0 turns it off
+uniform vec3 uFogColor;
+out vec4 outColor;
+void main() {
+    vec4 base = (vLevel < vParams.z ? vOilColor : vColor) * texture(uTexture, vUv);
+    vec3 rgb = base.rgb;
+    if (vParams.w > 0.5) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        // Hemisphere ambient fills the side away from the sun, so nothing turns black.
+        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+        rgb = base.rgb * (ambient + uLightColor * max(dot(n, uToLight), 0.0));
+    }
+    rgb += base.rgb * vParams.y;
+    rgb = mix(rgb, vec3(1.0), clamp(vParams.x, 0.0, 1.0));
+    if (uFog.y > 0.0) rgb = mix(rgb, uFogColor, clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0));
+    outColor = vec4(rgb, base.a);
+}
+)";
+
+const char* const kDynamicVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vWorld = aPosition;
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kDynamicFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uMode;        // 0 textured, 1 distance-field text, 2 soft dot
+uniform float uOutline;   // text outline width in distance units
+uniform vec3 uEye;
+uniform vec2 uFog;
+uniform vec3 uFogColor;
+out vec4 outColor;
+const vec3 kOutlineColor = vec3(0.07, 0.08, 0.14);
+void main() {
+    vec4 c;
+    if (uMode == 1) {
+        float d = texture(uTexture, vUv).r;
+        float w = max(fwidth(d) * 0.75, 0.002);
+        float inside = smoothstep(0.5 - w, 0.5 + w, d);
+        if (uOutline > 0.0) {
+            float edge = smoothstep(0.5 - uOutline - w, 0.5 - uOutline + w, d);
+            c = vec4(mix(kOutlineColor, vColor.rgb, inside), vColor.a * edge);
+        } else {
+            c = vec4(vColor.rgb, vColor.a * inside);
+        }
+    } else if (uMode == 2) {
+        vec2 p = vUv * 2.0 - 1.0;
+        float a = clamp(1.0 - dot(p, p), 0.0, 1.0);
+        c = vec4(vColor.rgb, vColor.a * a * a);
+    } else {
+        c = texture(uTexture, vUv) * vColor;
+    }
+    if (c.a <= 0.002) discard;
+    if (uFog.y > 0.0) c.rgb = mix(c.rgb, uFogColor, clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0));
+    outColor = c;
+}
+)";
+
+GLuint Compile(GLenum type, const char* source) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        glDeleteShader(s);
+        throw std::runtime_error(std::string("shader does not compile: ") + log);
+    }
+    return s;
+}
+
+struct Program {
+    GLuint id = 0;
+    GLint viewProjection = -1, meshHeight = -1, texture = -1, toLight = -1, lightColor = -1, ambientSky = -1,
+          ambientGround = -1, eye = -1, fog = -1, fogColor = -1, mode = -1, outline = -1;
+
+    void Build(const char* vs, const char* fs) {
+        const GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+        id = glCreateProgram();
+        glAttachShader(id, v);
+        glAttachShader(id, f);
+        glLinkProgram(id);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(id, sizeof log, nullptr, log);
+            throw std::runtime_error(std::string("shaders do not link: ") + log);
+        }
+        viewProjection = glGetUniformLocation(id, "uViewProjection");
+        meshHeight = glGetUniformLocation(id, "uMeshHeight");
+        texture = glGetUniformLocation(id, "uTexture");
+        toLight = glGetUniformLocation(id, "uToLight");
+        lightColor = glGetUniformLocation(id, "uLightColor");
+        ambientSky = glGetUniformLocation(id, "uAmbientSky");
+        ambientGround = glGetUniformLocation(id, "uAmbientGround");
+        eye = glGetUniformLocation(id, "uEye");
+        fog = glGetUniformLocation(id, "uFog");
+        fogColor = glGetUniformLocation(id, "uFogColor");
+        mode = glGetUniformLocation(id, "uMode");
+        outline = glGetUniformLocation(id, "uOutline");
+    }
+};
+
+uint32_t NextEpoch() {
+    static uint32_t epoch = 0;
+    return ++epoch;
+}
+
+class GlesBackend final : public Backend {
+public:
+    explicit GlesBackend(GlTarget target) : target_(target), epoch_(NextEpoch()) {
+        lit_.Build(kLitVertex, kLitFragment);
+        dynamic_.Build(kDynamicVertex, kDynamicFragment);
+        glGenBuffers(1, &instanceBuffer_);
+        glGenBuffers(1, &vertexBuffer_);
+        glGenVertexArrays(1, &dynamicVao_);
+        glBindVertexArray(dynamicVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+        const GLsizei stride = sizeof(DynamicVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(DynamicVertex, position));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(DynamicVertex, uv));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(DynamicVertex, color));
+        glBindVertexArray(0);
+        // Multisampling smooths edges for next to nothing on a GPU, but triples the frame time of
+        // a software rasteriser, which then could not hold 30 frames a second.
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string name = renderer ? renderer : "";
+        const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                              name.find("SwiftShader") != std::string::npos;
+        samples_ = !software && maxSamples >= 4 ? 4 : 2;
+    }
+
+    ~GlesBackend() override {
+        for (GpuMesh& m : meshes_) FreeMesh(m);
+        for (GLuint& t : textures_)
+            if (t) glDeleteTextures(1, &t);
+        DestroyTargets();
+        glDeleteBuffers(1, &instanceBuffer_);
+        glDeleteBuffers(1, &vertexBuffer_);
+        glDeleteVertexArrays(1, &dynamicVao_);
+        glDeleteProgram(lit_.id);
+        glDeleteProgram(dynamic_.id);
+    }
+
+    bool Draws() const override { return true; }
+    uint32_t epoch() const override { return epoch_; }
+
+    void Retire(GpuKind kind, uint32_t id) override {
+        (kind == GpuKind::Mesh ? retiredMeshes_ : retiredTextures_).push_back(id);
+    }
+
+    void Execute(const FrameList& frame) override {
+        FreeRetired();
+        if (frame.width <= 0 || frame.height <= 0) return;
+        EnsureTargets(frame.width, frame.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+        glViewport(0, 0, width_, height_);
+
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.instances.size() * sizeof(InstanceData)),
+                     frame.instances.empty() ? nullptr : frame.instances.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.vertices.size() * sizeof(DynamicVertex)),
+                     frame.vertices.empty() ? nullptr : frame.vertices.data(), GL_STREAM_DRAW);
+
+        glFrontFace(GL_CW);  // the view is left-handed, which mirrors the meshes' winding
+        glCullFace(GL_BACK);
+        glDepthFunc(GL_LEQUAL);
+        for (const ViewPass& pass : frame.passes) {
+            GLbitfield clear = 0;
+            if (pass.clearColor) {
+                glClearColor(pass.background.r, pass.background.g, pass.background.b, 1.0f);
+                clear |= GL_COLOR_BUFFER_BIT;
+            }
+            if (pass.clearDepth) clear |= GL_DEPTH_BUFFER_BIT;
+            glDepthMask(GL_TRUE);
+            if (clear) glClear(clear);
+            if (pass.depthTest) glEnable(GL_DEPTH_TEST);
+            else glDisable(GL_DEPTH_TEST);
+            SetPassUniforms(lit_, pass);
+            SetPassUniforms(dynamic_, pass);
+            for (uint32_t i = 0; i < pass.commandCount; ++i) Draw(frame.commands[pass.firstCommand + i]);
+        }
+        glBindVertexArray(0);
+
+        // Resolve the samples into the plain framebuffer that captures read.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        if (drawFbo_ != resolveFbo_)
+            glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (target_ == GlTarget::Window) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        drawn_ = true;
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR && !errorLogged_) {
+            errorLogged_ = true;
+            Log::Error("GL error " + std::to_string(error) + " while drawing a frame");
+        }
+    }
+
+    void Finish() override { glFinish(); }
+
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override {
+        if (!drawn_) return false;
+        rgba.resize(size_t(width_) * size_t(height_) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        width = width_;
+        height = height_;
+        return true;
+    }
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        float minY = 0, inverseHeight = 0;
+    };
+
+    static void FreeMesh(GpuMesh& m) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.ibo) glDeleteBuffers(1, &m.ibo);
+        m = {};
+    }
+
+    void FreeRetired() {
+        for (uint32_t id : retiredMeshes_) {
+            FreeMesh(meshes_[id - 1]);
+            freeMeshIds_.push_back(id);
+        }
+        for (uint32_t id : retiredTextures_) {
+            glDeleteTextures(1, &textures_[id - 1]);
+            textures_[id - 1] = 0;
+            freeTextureIds_.push_back(id);
+        }
+        retiredMeshes_.clear();
+        retiredTextures_.clear();
+    }
+
+    const GpuMesh& EnsureMesh(const Mesh& mesh) {
+        if (mesh.gpu.epoch == epoch_) return meshes_[mesh.gpu.id - 1];
+        uint32_t id;
+        if (!freeMeshIds_.empty()) {
+            id = freeMeshIds_.back();
+            freeMeshIds_.pop_back();
+        } else {
+            meshes_.emplace_back();
+            id = uint32_t(meshes_.size());
+        }
+        GpuMesh& g = meshes_[id - 1];
+        const MeshData& d = mesh.meshData();
+        std::vector<float> interleaved;
+        interleaved.reserve(d.positions.size() * 8);
+        for (size_t i = 0; i < d.positions.size(); ++i) {
+            const Vec3 n = i < d.normals.size() ? d.normals[i] : Vec3(0, 1, 0);
+            const Vec2 uv = i < d.uvs.size() ? d.uvs[i] : Vec2(0.0f);
+            interleaved.insert(interleaved.end(), {d.positions[i].x, d.positions[i].y, d.positions[i].z, n.x, n.y,
+                                                   n.z, uv.x, uv.y});
+        }
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved.size() * sizeof(float)), interleaved.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
+                     GL_STATIC_DRAW);
+        const GLsizei stride = 8 * sizeof(float);
+        for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)(6 * sizeof(float)));
+        for (GLuint a = 3; a < 14; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindVertexArray(0);
+        g.indexCount = GLsizei(d.indices.size());
+        const Bounds& b = mesh.localBounds();
+        g.minY = b.min().y;
+        g.inverseHeight = b.extents.y > 0 ? 1.0f / (2.0f * b.extents.y) : 0.0f;
+        mesh.gpu = {epoch_, id, 0};
+        return g;
+    }
+
+    GLuint EnsureTexture(const Texture& t) {
+        if (t.gpu.epoch != epoch_) {
+            uint32_t id;
+            if (!freeTextureIds_.empty()) {
+                id = freeTextureIds_.back();
+                freeTextureIds_.pop_back();
+            } else {
+                textures_.push_back(0);
+                id = uint32_t(textures_.size());
+            }
+            glGenTextures(1, &textures_[id - 1]);
+            t.gpu = {epoch_, id, 0};
+        }
+        const GLuint tex = textures_[t.gpu.id - 1];
+        if (t.gpu.version != t.version()) {
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data());
+            const bool linear = t.filter == TextureFilter::Linear;
+            // Repeating patterns are seen at grazing angles along the track: they need mipmaps.
+            const bool mips = linear && t.wrap == TextureWrap::Repeat && (t.width() > 1 || t.height() > 1);
+            if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                            mips ? GL_LINEAR_MIPMAP_LINEAR : linear ? GL_LINEAR : GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+            const GLint wrap = t.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+            t.gpu.version = t.version();
+        }
+        return tex;
+    }
+
+    void SetPassUniforms(const Program& p, const ViewPass& pass) {
+        glUseProgram(p.id);
+        const Mat4 vp = pass.projection * pass.view;
+        glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, &vp[0][0]);
+        glUniform1i(p.texture, 0);
+        const Lighting& l = pass.lighting;
+        if (p.toLight >= 0) {
+            glUniform3f(p.toLight, l.toLight.x, l.toLight.y, l.toLight.z);
+            glUniform3f(p.lightColor, l.color.r, l.color.g, l.color.b);
+            glUniform3f(p.ambientSky, l.ambientSky.r, l.ambientSky.g, l.ambientSky.b);
+            glUniform3f(p.ambientGround, l.ambientGround.r, l.ambientGround.g, l.ambientGround.b);
+        }
+        glUniform3f(p.eye, pass.eye.x, pass.eye.y, pass.eye.z);
+        const bool fog = pass.fogEnd > pass.fogStart;
+        glUniform2f(p.fog, pass.fogStart, fog ? 1.0f / (pass.fogEnd - pass.fogStart) : 0.0f);
+        glUniform3f(p.fogColor, pass.background.r, pass.background.g, pass.background.b);
+    }
+
+    void Draw(const DrawCommand& c) {
+        switch (c.blend) {
+            case Blend::Opaque: glDisable(GL_BLEND); break;
+            case Blend::Alpha:
+                glEnable(GL_BLEND);
+                // Separate alpha keeps the framebuffer opaque, so captures match the window.
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                break;
+            case Blend::Additive:
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                break;
+        }
+        glDepthMask(c.depthWrite ? GL_TRUE : GL_FALSE);
+        if (c.doubleSided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        const Texture* tex = c.font ? &c.font->atlas() : c.texture ? c.texture : Texture::White().get();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, EnsureTexture(*tex));
+
+        if (c.mesh) {
+            const GpuMesh& m = EnsureMesh(*c.mesh);
+            glUseProgram(lit_.id);
+            glUniform2f(lit_.meshHeight, m.minY, m.inverseHeight);
+            glBindVertexArray(m.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+            const size_t base = size_t(c.first) * sizeof(InstanceData);
+            const GLsizei stride = sizeof(InstanceData);
+            for (GLuint a = 0; a < 11; ++a) {
+                // model (4), normal (3), colour, oil colour, params, uv transform: one vec4 each.
+                glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + a * sizeof(Vec4)));
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(c.count));
+        } else {
+            glUseProgram(dynamic_.id);
+            glUniform1i(dynamic_.mode, int(c.mode));
+            glUniform1f(dynamic_.outline, c.outline);
+            glBindVertexArray(dynamicVao_);
+            glDrawArrays(GL_TRIANGLES, GLint(c.first), GLsizei(c.count));
+        }
+    }
+
+    void EnsureTargets(int width, int height) {
+        if (width == width_ && height == height_ && resolveFbo_) return;
+        DestroyTargets();
+        width_ = width;
+        height_ = height;
+        glGenFramebuffers(1, &resolveFbo_);
+        glGenRenderbuffers(1, &resolveColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+        if (samples_ > 0) {
+            glGenFramebuffers(1, &drawFbo_);
+            glGenRenderbuffers(1, &drawColor_);
+            glBindRenderbuffer(GL_RENDERBUFFER, drawColor_);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
+            glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, drawColor_);
+        } else {
+            drawFbo_ = resolveFbo_;
+        }
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        if (samples_ > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width, height);
+        else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Log::Error("the frame buffer of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " is incomplete");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void DestroyTargets() {
+        if (drawFbo_ && drawFbo_ != resolveFbo_) glDeleteFramebuffers(1, &drawFbo_);
+        if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+        for (GLuint* rb : {&drawColor_, &resolveColor_, &depth_})
+            if (*rb) glDeleteRenderbuffers(1, rb), *rb = 0;
+        drawFbo_ = resolveFbo_ = 0;
+        width_ = height_ = 0;
+        drawn_ = false;
+    }
+
+    GlTarget target_;
+    uint32_t epoch_;
+    Program lit_, dynamic_;
+    GLuint instanceBuffer_ = 0, vertexBuffer_ = 0, dynamicVao_ = 0;
+    GLuint drawFbo_ = 0, resolveFbo_ = 0, drawColor_ = 0, resolveColor_ = 0, depth_ = 0;
+    int samples_ = 0;
+    int width_ = 0, height_ = 0;
+    bool drawn_ = false;
+    bool errorLogged_ = false;
+    std::vector<GpuMesh> meshes_;
+    std::vector<GLuint> textures_;
+    std::vector<uint32_t> freeMeshIds_, freeTextureIds_, retiredMeshes_, retiredTextures_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeGlesBackend(GlTarget target) { return std::make_unique<GlesBackend>(target); }
+
+}  // namespace engine::render

@@ -1,0 +1,270 @@
+// The level file's render asset categories (meshes, materials, textures, fonts), the fields
+// that name those assets, and the registration of the render components.
+#include <fstream>
+#include <iterator>
+
+#include <stb_image.h>
+
+#include "engine/level/Level.h"
+#include "engine/reflect/Description.h"
+#include "engine/render/Camera.h"
+#include "engine/render/FollowTarget.h"
+#include "engine/render/Font.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextLabel.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+namespace {
+
+/// The asset's own name: the last step of the pointer the level loader set for it.
+std::string AssetName(const ReadContext& ctx) {
+    const std::string& p = ctx.pointer();
+    std::string token = p.substr(p.rfind('/') + 1), name;
+    for (size_t i = 0; i < token.size(); ++i) {
+        if (token[i] == '~' && i + 1 < token.size()) {
+            name += token[i + 1] == '1' ? '/' : '~';
+            ++i;
+        } else {
+            name += token[i];
+        }
+    }
+    return name;
+}
+
+void CheckKeys(const Json& def, std::initializer_list<const char*> known, ReadContext& ctx) {
+    if (!def.is_object()) ctx.Fail("an object", def);
+    for (auto it = def.begin(); it != def.end(); ++it) {
+        bool ok = false;
+        std::string list;
+        for (const char* k : known) {
+            ok = ok || it.key() == k;
+            list += (list.empty() ? "" : ", ") + std::string(k);
+        }
+        if (!ok) {
+            ReadContext::Step step(ctx, it.key());
+            ctx.FailWith("unknown key \"" + it.key() + "\" (expected " + list + ")");
+        }
+    }
+}
+
+template <class V>
+V Optional(const Json& def, const char* key, V fallback, ReadContext& ctx) {
+    if (!def.contains(key)) return fallback;
+    ReadContext::Step step(ctx, key);
+    V v = fallback;
+    FieldTraits<V>::Read(v, def[key], ctx);
+    return v;
+}
+
+std::string Choice(const Json& def, const char* key, std::initializer_list<const char*> options, ReadContext& ctx) {
+    if (!def.contains(key)) return *options.begin();
+    ReadContext::Step step(ctx, key);
+    const Json& j = def[key];
+    std::string expected = "one of";
+    for (const char* o : options) {
+        if (j.is_string() && j.get<std::string>() == o) return o;
+        expected += std::string(expected.size() > 6 ? ", \"" : " \"") + o + "\"";
+    }
+    ctx.Fail(expected, j);
+}
+
+std::shared_ptr<void> LoadMesh(const Json& def, const std::filesystem::path&, ReadContext& ctx) {
+    CheckKeys(def, {"primitive"}, ctx);
+    const std::string name = AssetName(ctx);
+    ReadContext::Step step(ctx, "primitive");
+    const Json p = def.value("primitive", Json());
+    std::string expected = "a primitive: one of";
+    for (std::string_view n : kPrimitiveNames) {
+        if (p.is_string() && p.get<std::string>() == n) {
+            auto mesh = std::make_shared<Mesh>(name, MakePrimitive(n));
+            // Colliders read the asset as a MeshAsset: the untyped pointer is that base.
+            return std::shared_ptr<void>(std::static_pointer_cast<MeshAsset>(mesh));
+        }
+        expected += std::string(expected.back() == 'f' ? " \"" : ", \"") + std::string(n) + "\"";
+    }
+    ctx.Fail(expected, p);
+}
+
+std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& file, ReadContext& ctx) {
+    CheckKeys(def, {"procedural", "file", "size", "colors", "count", "fill", "wrap", "filter"}, ctx);
+    const std::string name = AssetName(ctx);
+    std::shared_ptr<Texture> texture;
+    if (def.contains("file")) {
+        if (def.contains("procedural")) ctx.FailWith("a texture has either \"file\" or \"procedural\", not both");
+        std::ifstream in(file, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int w = 0, h = 0, n = 0;
+        stbi_set_flip_vertically_on_load_thread(1);
+        unsigned char* pixels =
+            bytes.empty() ? nullptr : stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
+        ReadContext::Step step(ctx, "file");
+        if (!in && bytes.empty()) ctx.FailWith("cannot read \"" + file.string() + "\"");
+        if (!pixels) ctx.FailWith("\"" + file.string() + "\" is not a PNG or JPEG image");
+        texture = std::make_shared<Texture>(w, h, name);
+        std::copy(pixels, pixels + size_t(w) * size_t(h) * 4, texture->data());
+        stbi_image_free(pixels);
+    } else {
+        const std::string kind = Choice(def, "procedural", {"stripes", "chevrons", "checker"}, ctx);
+        if (!def.contains("procedural")) ctx.FailWith("a texture needs \"procedural\" or \"file\"");
+        const Vec2 size = Optional<Vec2>(def, "size", Vec2(64.0f), ctx);
+        if (size.x < 1 || size.y < 1 || size.x > 4096 || size.y > 4096 || size.x != float(int(size.x)) ||
+            size.y != float(int(size.y))) {
+            ReadContext::Step step(ctx, "size");
+            ctx.Fail("[width, height]: whole pixels, 1 to 4096", def["size"]);
+        }
+        std::vector<Color> colors = {Color(1.0f), Color(0.85f, 0.85f, 0.85f, 1.0f)};
+        colors = Optional<std::vector<Color>>(def, "colors", colors, ctx);
+        if (colors.size() != 2) {
+            ReadContext::Step step(ctx, "colors");
+            ctx.Fail("two colours [a, b]", def["colors"]);
+        }
+        const int count = Optional<int>(def, "count", 4, ctx);
+        if (count < 1 || count > 1024) {
+            ReadContext::Step step(ctx, "count");
+            ctx.Fail("a count of 1 to 1024", def["count"]);
+        }
+        const float fill = Optional<float>(def, "fill", 0.5f, ctx);
+        if (!(fill >= 0.0f && fill <= 1.0f)) {
+            ReadContext::Step step(ctx, "fill");
+            ctx.Fail("a share from 0 to 1", def["fill"]);
+        }
+        texture = Texture::ProceduralWithFill(kind, int(size.x), int(size.y), colors[0], colors[1], count, fill, name);
+    }
+    texture->wrap = Choice(def, "wrap", {"repeat", "clamp"}, ctx) == "repeat" ? TextureWrap::Repeat : TextureWrap::Clamp;
+    texture->filter =
+        Choice(def, "filter", {"linear", "point"}, ctx) == "linear" ? TextureFilter::Linear : TextureFilter::Point;
+    return texture;
+}
+
+std::shared_ptr<void> LoadMaterial(const Json& def, const std::filesystem::path&, ReadContext& ctx) {
+    CheckKeys(def, {"shader", "blend", "doubleSided", "color", "texture", "offset", "scale", "floats", "colors"}, ctx);
+    const std::string shader = Choice(def, "shader", {"lit", "unlit"}, ctx);
+    auto m = std::make_shared<Material>(AssetName(ctx), shader == "lit" ? MaterialShader::Lit : MaterialShader::Unlit);
+    const std::string blend = Choice(def, "blend", {"opaque", "alpha", "additive"}, ctx);
+    m->blend = blend == "opaque" ? BlendMode::Opaque : blend == "alpha" ? BlendMode::Alpha : BlendMode::Additive;
+    m->doubleSided = Optional<bool>(def, "doubleSided", false, ctx);
+    m->SetColor(Optional<Color>(def, "color", Color(1.0f), ctx));
+    m->SetMainTexture(Optional<std::shared_ptr<Texture>>(def, "texture", nullptr, ctx));
+    m->mainTextureOffset = Optional<Vec2>(def, "offset", Vec2(0.0f), ctx);
+    m->mainTextureScale = Optional<Vec2>(def, "scale", Vec2(1.0f), ctx);
+    for (const char* group : {"floats", "colors"}) {
+        if (!def.contains(group)) continue;
+        ReadContext::Step step(ctx, group);
+        const Json& props = def[group];
+        if (!props.is_object()) ctx.Fail("an object of named properties", props);
+        for (auto it = props.begin(); it != props.end(); ++it) {
+            ReadContext::Step p(ctx, it.key());
+            if (group[0] == 'f') {
+                float v = 0;
+                FieldTraits<float>::Read(v, it.value(), ctx);
+                m->SetFloat(it.key(), v);
+            } else {
+                Color c(1.0f);
+                FieldTraits<Color>::Read(c, it.value(), ctx);
+                m->SetColor(it.key(), c);
+            }
+        }
+    }
+    return m;
+}
+
+std::shared_ptr<void> LoadFont(const Json& def, const std::filesystem::path& file, ReadContext& ctx) {
+    CheckKeys(def, {"file", "system"}, ctx);
+    std::filesystem::path path = file;
+    if (def.contains("system")) {
+        ReadContext::Step step(ctx, "system");
+        const Json& s = def["system"];
+        const bool plain = s.is_string() && !s.get<std::string>().empty() &&
+                           s.get<std::string>().find_first_not_of(
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
+        if (!plain) ctx.Fail("a DejaVu face file name without extension, e.g. \"DejaVuSans-Bold\"", s);
+        path = "/usr/share/fonts/truetype/dejavu/" + s.get<std::string>() + ".ttf";
+    } else if (path.empty()) {
+        ctx.FailWith("a font needs \"file\" (a .ttf inside the level folder) or \"system\"");
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ReadContext::Step step(ctx, def.contains("system") ? "system" : "file");
+    if (bytes.empty()) ctx.FailWith("cannot read \"" + path.string() + "\"");
+    try {
+        return std::make_shared<Font>(AssetName(ctx), std::move(bytes));
+    } catch (const std::runtime_error&) {
+        ctx.FailWith("\"" + path.string() + "\" is not a TrueType font");
+    }
+}
+
+template <class T>
+std::shared_ptr<T> FindNamed(const Json& j, ReadContext& c, const char* category, const char* what) {
+    if (j.is_null()) return nullptr;
+    std::shared_ptr<void> found = j.is_string() ? c.FindAsset(category, j.get<std::string>()) : nullptr;
+    if (!found) c.Fail(std::string(what) + " name from /assets/" + category, j);
+    return std::static_pointer_cast<T>(found);
+}
+
+template <class T>
+Json NameOf(const std::shared_ptr<T>& v) {
+    return v ? Json(v->name()) : Json(nullptr);
+}
+
+}  // namespace
+
+void FieldTraits<std::shared_ptr<const Mesh>>::Read(std::shared_ptr<const Mesh>& v, const Json& j, ReadContext& c) {
+    auto asset = FindNamed<MeshAsset>(j, c, "meshes", "a mesh");
+    v = std::static_pointer_cast<const Mesh>(std::shared_ptr<const MeshAsset>(asset));
+}
+Json FieldTraits<std::shared_ptr<const Mesh>>::Write(const std::shared_ptr<const Mesh>& v) { return NameOf(v); }
+
+void FieldTraits<std::shared_ptr<Material>>::Read(std::shared_ptr<Material>& v, const Json& j, ReadContext& c) {
+    v = FindNamed<Material>(j, c, "materials", "a material");
+}
+Json FieldTraits<std::shared_ptr<Material>>::Write(const std::shared_ptr<Material>& v) { return NameOf(v); }
+void FieldTraits<std::shared_ptr<Material>>::Copy(std::shared_ptr<Material>& dst, const std::shared_ptr<Material>& src,
+                                                   const CloneMap&) {
+    if (src && src->owner() != 0) {
+        // A renderer's own copy: the clone starts from the same look but writes to its own.
+        dst = std::make_shared<Material>(*src);
+        dst->owner_ = 0;
+    } else {
+        dst = src;
+    }
+}
+
+void FieldTraits<std::shared_ptr<Texture>>::Read(std::shared_ptr<Texture>& v, const Json& j, ReadContext& c) {
+    v = FindNamed<Texture>(j, c, "textures", "a texture");
+}
+Json FieldTraits<std::shared_ptr<Texture>>::Write(const std::shared_ptr<Texture>& v) { return NameOf(v); }
+
+void FieldTraits<std::shared_ptr<Font>>::Read(std::shared_ptr<Font>& v, const Json& j, ReadContext& c) {
+    v = FindNamed<Font>(j, c, "fonts", "a font");
+}
+Json FieldTraits<std::shared_ptr<Font>>::Write(const std::shared_ptr<Font>& v) { return NameOf(v); }
+
+namespace render {
+
+void RegisterRenderTypes() {
+    static const bool once = [] {
+        RegisterComponent<MeshRenderer>("MeshRenderer");
+        RegisterComponent<SpriteRenderer>("SpriteRenderer");
+        RegisterComponent<LineRenderer>("LineRenderer");
+        RegisterComponent<TextLabel>("TextLabel");
+        RegisterComponent<Camera>("Camera");
+        RegisterComponent<FollowTarget>("FollowTarget");
+        RegisterComponent<Light>("Light");
+        Level::RegisterAssetCategory("meshes", LoadMesh);
+        Level::RegisterAssetCategory("materials", LoadMaterial);
+        Level::RegisterAssetCategory("textures", LoadTexture);
+        Level::RegisterAssetCategory("fonts", LoadFont);
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace render
+}  // namespace engine

@@ -1,0 +1,531 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <stb_image_write.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/FollowTarget.h"
+#include "engine/render/Font.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextLabel.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/FrameLoop.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+
+namespace engine::render {
+namespace {
+
+// Outline width of text in bake pixels of the distance atlas: about a twelfth of a capital.
+constexpr float kOutlinePixels = 2.5f;
+const Color kDefaultSky{0.55f, 0.78f, 0.96f, 1.0f};
+
+/// One thing to draw before it is sorted: a mesh instance or a range of built vertices.
+struct Item {
+    const Mesh* mesh = nullptr;
+    const Texture* texture = nullptr;
+    const Font* font = nullptr;
+    Blend blend = Blend::Opaque;
+    DynamicMode mode = DynamicMode::Textured;
+    bool doubleSided = false;
+    float outline = 0.0f;
+    float depth = 0.0f;   // view distance, for back-to-front order
+    uint32_t order = 0;   // submission order, to keep ties stable
+    uint32_t first = 0;   // scratch instance, or first scratch vertex
+    uint32_t count = 0;   // vertices (dynamic items)
+};
+
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        for (int i = 0; i < 3; ++i) {
+            const Vec4 row(m[0][i], m[1][i], m[2][i], m[3][i]);
+            const Vec4 w(m[0][3], m[1][3], m[2][3], m[3][3]);
+            planes[i * 2] = w + row;
+            planes[i * 2 + 1] = w - row;
+        }
+    }
+    bool Intersects(const Bounds& b) const {
+        for (const Vec4& p : planes) {
+            const Vec3 n(p);
+            if (glm::dot(n, b.center) + p.w + glm::dot(glm::abs(n), b.extents) < 0.0f) return false;
+        }
+        return true;
+    }
+};
+
+struct State {
+    std::unique_ptr<Backend> backend = MakeNullBackend();
+    FrameList frame;
+    RenderStats stats;
+    std::vector<Camera*> cameras;
+    std::vector<Item> opaque, transparent, boards;
+    std::vector<InstanceData> scratchInstances;
+    std::vector<DynamicVertex> scratchVertices;
+    std::vector<GlyphQuad> glyphs;
+    std::vector<Vec3> linePoints, lineSides;
+    std::vector<std::filesystem::path> captures;
+    std::vector<uint8_t> pixels;
+    Material defaultMaterial{"default"};
+    uint32_t passFirstCommand = 0;
+    uint32_t order = 0;
+
+    State() { defaultMaterial.SetColor(Color(0.85f, 0.86f, 0.88f, 1.0f)); }
+};
+
+// Never destroyed: assets in static caches retire their GPU slots during exit.
+State& S() {
+    static State* state = new State;
+    return *state;
+}
+
+Blend ToBlend(BlendMode m) {
+    return m == BlendMode::Opaque ? Blend::Opaque : m == BlendMode::Alpha ? Blend::Alpha : Blend::Additive;
+}
+
+Lighting SceneLighting() {
+    Lighting l;
+    for (Light* light : Light::All()) {
+        if (!light->IsActiveAndEnabled()) continue;
+        l.toLight = -glm::normalize(light->transform().forward());
+        l.color = light->color * light->intensity;
+        l.ambientSky = light->ambientSky;
+        l.ambientGround = light->ambientGround;
+        return l;
+    }
+    // From above and behind a camera that looks along +Z, a little from its right.
+    l.toLight = glm::normalize(Vec3(0.35f, 0.7f, -0.62f));
+    l.color = LightDefaults::color * LightDefaults::intensity;
+    l.ambientSky = LightDefaults::ambientSky;
+    l.ambientGround = LightDefaults::ambientGround;
+    return l;
+}
+
+InstanceData MakeInstance(const Mat4& m, const Material& mat) {
+    InstanceData d;
+    const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+    for (int i = 0; i < 4; ++i) d.model[i] = m[i];
+    for (int i = 0; i < 3; ++i) d.normal[i] = Vec4(n[i], 0.0f);
+    d.color = mat.color();
+    d.oilColor = mat.oilColor();
+    d.params = Vec4(mat.flash(), mat.emission(), mat.fillAmount(), mat.shader == MaterialShader::Lit ? 1.0f : 0.0f);
+    d.uvTransform = Vec4(mat.mainTextureScale, mat.mainTextureOffset);
+    return d;
+}
+
+void AddQuad(std::vector<DynamicVertex>& out, const Vec3 p[4], const Vec2 uv[4], Color c) {
+    static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : kOrder) out.push_back({p[i], uv[i], c});
+}
+
+class FrameBuilder {
+public:
+    explicit FrameBuilder(State& s) : s_(s) {}
+
+    void CameraPass(const Camera& cam, const Lighting& lighting) {
+        const float aspect = float(s_.frame.width) / float(std::max(1, s_.frame.height));
+        ViewPass pass;
+        pass.view = cam.ViewMatrix();
+        pass.projection = cam.ProjectionMatrix(aspect);
+        pass.eye = cam.transform().position();
+        pass.clearColor = cam.clearFlags == CameraClear::Color;
+        pass.clearDepth = cam.clearFlags != CameraClear::Nothing;
+        pass.background = cam.backgroundColor;
+        pass.fogStart = cam.fogStart;
+        pass.fogEnd = cam.fogEnd;
+        pass.lighting = lighting;
+        forward_ = cam.transform().forward();
+        right_ = cam.transform().right();
+        up_ = cam.transform().up();
+        eye_ = pass.eye;
+        orthographic_ = cam.orthographic;
+        const Frustum frustum(pass.projection * pass.view);
+
+        s_.opaque.clear();
+        s_.transparent.clear();
+        s_.boards.clear();
+        s_.scratchInstances.clear();
+        s_.scratchVertices.clear();
+        s_.order = 0;
+        Begin(pass);
+
+        for (MeshRenderer* r : MeshRenderer::All()) {
+            if (!r->mesh || !Visible(*r, cam)) continue;
+            const Mat4 m = r->transform().LocalToWorldMatrix();
+            const Bounds b = TransformBounds(r->mesh->localBounds(), m);
+            if (!frustum.Intersects(b)) continue;
+            ++s_.stats.objects;
+            const float depth = glm::dot(b.center - eye_, forward_);
+            const size_t count = std::max<size_t>(1, r->materials.size());
+            for (size_t i = 0; i < count; ++i) {
+                const Material* mat = i < r->materials.size() ? r->materials[i].get() : &s_.defaultMaterial;
+                if (!mat) mat = &s_.defaultMaterial;
+                AddInstance(r->mesh.get(), m, *mat, depth);
+            }
+        }
+        const Mesh* quad = Mesh::Primitive("quad").get();
+        for (SpriteRenderer* sp : SpriteRenderer::All()) {
+            if (!Visible(*sp, cam)) continue;
+            const Mat4 m = sp->transform().LocalToWorldMatrix() *
+                           glm::scale(Mat4(1.0f), Vec3(sp->size.x, sp->size.y, 1.0f));
+            const Bounds b = TransformBounds(quad->localBounds(), m);
+            if (!frustum.Intersects(b)) continue;
+            ++s_.stats.objects;
+            Material mat;
+            mat.shader = MaterialShader::Unlit;
+            mat.SetColor(sp->color);
+            InstanceItem(quad, m, mat, sp->texture.get(), Blend::Alpha, true, glm::dot(b.center - eye_, forward_));
+        }
+        for (LineRenderer* l : LineRenderer::All())
+            if (l->points.size() >= 2 && Visible(*l, cam)) Line(*l);
+        for (TextLabel* t : TextLabel::All())
+            if (!t->drawnByCanvas && !t->text.empty() && Visible(*t, cam)) WorldText(*t);
+        for (size_t i = 0; i < RenderQueue::Billboards().size(); ++i) Board(RenderQueue::Billboards()[i]);
+
+        std::sort(s_.opaque.begin(), s_.opaque.end(), [](const Item& a, const Item& b) {
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            if (a.texture != b.texture) return a.texture < b.texture;
+            if (a.doubleSided != b.doubleSided) return a.doubleSided < b.doubleSided;
+            return a.order < b.order;
+        });
+        const auto backToFront = [](const Item& a, const Item& b) {
+            if (a.depth != b.depth) return a.depth > b.depth;
+            return a.order < b.order;
+        };
+        std::sort(s_.transparent.begin(), s_.transparent.end(), backToFront);
+        std::sort(s_.boards.begin(), s_.boards.end(), backToFront);
+        for (const Item& it : s_.opaque) Emit(it);
+        for (const Item& it : s_.transparent) Emit(it);
+        for (const Item& it : s_.boards) Emit(it);
+        End();
+    }
+
+    /// UI quads and text over everything, in submission order, in screen pixels.
+    void ScreenPass() {
+        const auto& items = RenderQueue::ScreenItems();
+        if (items.empty()) return;
+        ViewPass pass;
+        pass.projection = glm::ortho(0.0f, float(s_.frame.width), 0.0f, float(s_.frame.height), -1.0f, 1.0f);
+        pass.clearDepth = false;
+        pass.depthTest = false;
+        s_.scratchVertices.clear();
+        Begin(pass);
+        for (const RenderQueue::ScreenItem& item : items) {
+            if (item.kind == RenderQueue::ScreenItem::Kind::Quad) ScreenQuadItem(item.quad);
+            else ScreenTextItem(item.text);
+        }
+        End();
+    }
+
+    void EmptyPass(Color background) {
+        ViewPass pass;
+        pass.clearColor = true;
+        pass.background = background;
+        Begin(pass);
+        End();
+    }
+
+private:
+    template <class C>
+    static bool Visible(const C& c, const Camera& cam) {
+        return c.IsActiveAndEnabled() && cam.cullingMask.Contains(c.gameObject().layer());
+    }
+
+    void Begin(const ViewPass& pass) {
+        s_.frame.passes.push_back(pass);
+        s_.passFirstCommand = uint32_t(s_.frame.commands.size());
+        s_.frame.passes.back().firstCommand = s_.passFirstCommand;
+    }
+    void End() {
+        ViewPass& p = s_.frame.passes.back();
+        p.commandCount = uint32_t(s_.frame.commands.size()) - p.firstCommand;
+    }
+
+    void AddInstance(const Mesh* mesh, const Mat4& m, const Material& mat, float depth) {
+        const Texture* tex = mat.mainTexture().get();
+        InstanceItem(mesh, m, mat, tex, ToBlend(mat.blend), mat.doubleSided, depth);
+    }
+
+    void InstanceItem(const Mesh* mesh, const Mat4& m, const Material& mat, const Texture* tex, Blend blend,
+                      bool doubleSided, float depth) {
+        Item it;
+        it.mesh = mesh;
+        it.texture = tex;
+        it.blend = blend;
+        it.doubleSided = doubleSided;
+        it.depth = depth;
+        it.order = s_.order++;
+        it.first = uint32_t(s_.scratchInstances.size());
+        s_.scratchInstances.push_back(MakeInstance(m, mat));
+        (blend == Blend::Opaque ? s_.opaque : s_.transparent).push_back(it);
+    }
+
+    Item DynamicItem(Blend blend, DynamicMode mode, const Texture* tex, float depth) {
+        Item it;
+        it.blend = blend;
+        it.mode = mode;
+        it.texture = tex;
+        it.doubleSided = true;
+        it.depth = depth;
+        it.order = s_.order++;
+        it.first = uint32_t(s_.scratchVertices.size());
+        return it;
+    }
+    void Finish(Item& it, std::vector<Item>& list) {
+        it.count = uint32_t(s_.scratchVertices.size()) - it.first;
+        if (it.count > 0) list.push_back(it);
+    }
+    /// Screen items keep submission order: they go to the frame as they come.
+    void EmitNow(Item& it) {
+        it.count = uint32_t(s_.scratchVertices.size()) - it.first;
+        if (it.count > 0) Emit(it);
+    }
+
+    /// A flat band through the points that keeps facing the camera.
+    void Line(const LineRenderer& l) {
+        const Mat4 m = l.transform().LocalToWorldMatrix();
+        auto& pts = s_.linePoints;
+        auto& sides = s_.lineSides;
+        pts.clear();
+        sides.clear();
+        for (const Vec3& p : l.points) pts.push_back(Vec3(m * Vec4(p, 1.0f)));
+        const size_t n = pts.size();
+        const size_t segments = l.loop ? n : n - 1;
+        Vec3 center(0.0f);
+        for (const Vec3& p : pts) center += p / float(n);
+        for (size_t i = 0; i < n; ++i) {
+            // Average the sides of the segments meeting at the point so joints close.
+            Vec3 side(0.0f);
+            const bool hasPrev = l.loop || i > 0, hasNext = l.loop || i + 1 < n;
+            const Vec3 toEye = orthographic_ ? -forward_ : glm::normalize(eye_ - pts[i]);
+            if (hasPrev) side += SideOf(pts[(i + n - 1) % n], pts[i], toEye);
+            if (hasNext) side += SideOf(pts[i], pts[(i + 1) % n], toEye);
+            const float len = glm::length(side);
+            sides.push_back(len > 1e-6f ? side / len * (l.width * 0.5f) : Vec3(0.0f));
+        }
+        Color color = l.color;
+        const Texture* tex = nullptr;
+        if (l.material) {
+            color *= l.material->color();
+            tex = l.material->mainTexture().get();
+        }
+        Item it = DynamicItem(l.material ? ToBlend(l.material->blend) : Blend::Alpha, DynamicMode::Textured, tex,
+                              glm::dot(center - eye_, forward_));
+        if (it.blend == Blend::Opaque) it.blend = Blend::Alpha;
+        float u = 0.0f;
+        for (size_t i = 0; i < segments; ++i) {
+            const size_t j = (i + 1) % n;
+            const float du = glm::length(pts[j] - pts[i]) / std::max(l.width, 1e-4f);
+            const Vec3 p[4] = {pts[i] - sides[i], pts[j] - sides[j], pts[j] + sides[j], pts[i] + sides[i]};
+            const Vec2 uv[4] = {{u, 0}, {u + du, 0}, {u + du, 1}, {u, 1}};
+            AddQuad(s_.scratchVertices, p, uv, color);
+            u += du;
+        }
+        ++s_.stats.objects;
+        Finish(it, s_.transparent);
+    }
+
+    static Vec3 SideOf(Vec3 a, Vec3 b, Vec3 toEye) {
+        const Vec3 c = glm::cross(b - a, toEye);
+        const float len = glm::length(c);
+        return len > 1e-6f ? c / len : Vec3(0.0f);
+    }
+
+    void WorldText(const TextLabel& t) {
+        const Font* font = t.fontOrDefault();
+        if (!font) return;
+        const Mat4 m = t.transform().LocalToWorldMatrix();
+        s_.glyphs.clear();
+        font->Layout(t.text, t.fontSize * TextLabel::kWorldUnitsPerPoint, t.alignment, s_.glyphs);
+        Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr,
+                              glm::dot(Vec3(m[3]) - eye_, forward_));
+        it.font = font;
+        it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
+        for (const GlyphQuad& g : s_.glyphs) {
+            const Vec3 p[4] = {Vec3(m * Vec4(g.min.x, g.min.y, 0, 1)), Vec3(m * Vec4(g.max.x, g.min.y, 0, 1)),
+                               Vec3(m * Vec4(g.max.x, g.max.y, 0, 1)), Vec3(m * Vec4(g.min.x, g.max.y, 0, 1))};
+            const Vec2 uv[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
+            AddQuad(s_.scratchVertices, p, uv, t.color);
+        }
+        ++s_.stats.objects;
+        Finish(it, s_.transparent);
+    }
+
+    void Board(const Billboard& b) {
+        Item it = DynamicItem(b.additive ? Blend::Additive : Blend::Alpha,
+                              b.texture ? DynamicMode::Textured : DynamicMode::SoftDot, b.texture,
+                              glm::dot(b.position - eye_, forward_));
+        const float a = b.rotationDegrees * kDeg2Rad, c = std::cos(a), s = std::sin(a);
+        const Vec3 r = (c * right_ + s * up_) * (b.size * 0.5f);
+        const Vec3 u = (-s * right_ + c * up_) * (b.size * 0.5f);
+        const Vec3 p[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
+        static constexpr Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        AddQuad(s_.scratchVertices, p, uv, b.color);
+        Finish(it, s_.boards);
+    }
+
+    void ScreenQuadItem(const ScreenQuad& q) {
+        const float fill = std::clamp(q.fillAmount, 0.0f, 1.0f);
+        if (fill <= 0.0f) return;
+        const Vec2 lo = q.rect.min, hi(q.rect.min.x + (q.rect.max.x - q.rect.min.x) * fill, q.rect.max.y);
+        const float uMax = q.uvMin.x + (q.uvMax.x - q.uvMin.x) * fill;
+        Item it = DynamicItem(Blend::Alpha, DynamicMode::Textured, q.texture, 0.0f);
+        const Vec3 p[4] = {{lo.x, lo.y, 0}, {hi.x, lo.y, 0}, {hi.x, hi.y, 0}, {lo.x, hi.y, 0}};
+        const Vec2 uv[4] = {q.uvMin, {uMax, q.uvMin.y}, {uMax, q.uvMax.y}, {q.uvMin.x, q.uvMax.y}};
+        AddQuad(s_.scratchVertices, p, uv, q.color);
+        EmitNow(it);
+    }
+
+    void ScreenTextItem(const ScreenText& t) {
+        const Font* font = Font::Default().get();
+        if (!font || !t.text || t.text->empty()) return;
+        s_.glyphs.clear();
+        font->Layout(*t.text, t.fontSize, t.align, s_.glyphs);
+        const float x = t.align == TextAlign::Left    ? t.rect.min.x
+                        : t.align == TextAlign::Right ? t.rect.max.x
+                                                      : (t.rect.min.x + t.rect.max.x) * 0.5f;
+        const float y = (t.rect.min.y + t.rect.max.y) * 0.5f;
+        Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr, 0.0f);
+        it.font = font;
+        it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
+        for (const GlyphQuad& g : s_.glyphs) {
+            const Vec3 p[4] = {{x + g.min.x, y + g.min.y, 0}, {x + g.max.x, y + g.min.y, 0},
+                               {x + g.max.x, y + g.max.y, 0}, {x + g.min.x, y + g.max.y, 0}};
+            const Vec2 uv[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
+            AddQuad(s_.scratchVertices, p, uv, t.color);
+        }
+        EmitNow(it);
+    }
+
+    /// Appends the item to the frame, joining the previous command when nothing but the data differs.
+    void Emit(const Item& it) {
+        FrameList& f = s_.frame;
+        DrawCommand* last = f.commands.size() > s_.passFirstCommand ? &f.commands.back() : nullptr;
+        const bool sameState = last && last->mesh == it.mesh && last->texture == it.texture &&
+                               last->font == it.font && last->blend == it.blend && last->mode == it.mode &&
+                               last->doubleSided == it.doubleSided && last->outline == it.outline;
+        uint32_t first = 0, count = 0;
+        if (it.mesh) {
+            first = uint32_t(f.instances.size());
+            count = 1;
+            f.instances.push_back(s_.scratchInstances[it.first]);
+        } else {
+            first = uint32_t(f.vertices.size());
+            count = it.count;
+            f.vertices.insert(f.vertices.end(), s_.scratchVertices.begin() + it.first,
+                              s_.scratchVertices.begin() + it.first + it.count);
+        }
+        if (sameState && last->first + last->count == first) {
+            last->count += count;
+            return;
+        }
+        DrawCommand c;
+        c.mesh = it.mesh;
+        c.texture = it.texture;
+        c.font = it.font;
+        c.first = first;
+        c.count = count;
+        c.blend = it.blend;
+        c.mode = it.mode;
+        c.doubleSided = it.doubleSided;
+        c.depthWrite = it.blend == Blend::Opaque;
+        c.outline = it.outline;
+        f.commands.push_back(c);
+    }
+
+    State& s_;
+    Vec3 forward_{0, 0, 1}, right_{1, 0, 0}, up_{0, 1, 0}, eye_{0.0f};
+    bool orthographic_ = false;
+};
+
+void WritePendingCaptures(State& s) {
+    if (s.captures.empty()) return;
+    int w = 0, h = 0;
+    if (s.backend->ReadPixels(s.pixels, w, h)) {
+        stbi_flip_vertically_on_write(1);
+        for (const auto& path : s.captures)
+            if (!stbi_write_png(path.string().c_str(), w, h, 4, s.pixels.data(), w * 4))
+                Log::Error("cannot write the frame capture " + path.string());
+    }
+    s.captures.clear();
+}
+
+}  // namespace
+
+void InstallRenderer(FrameLoop& loop) {
+    loop.AddHook(FramePhase::Animation, [] {
+        for (FollowTarget* f : FollowTarget::All())
+            if (f->IsActiveAndEnabled()) f->Advance(Time::DeltaTime());
+    });
+    loop.AddHook(FramePhase::Render, [] { RenderFrame(); });
+}
+
+void RenderFrame() {
+    State& s = S();
+    s.frame.Clear();
+    s.stats = {};
+    s.frame.width = Screen::Width();
+    s.frame.height = Screen::Height();
+    FrameBuilder builder(s);
+    Camera::Active(s.cameras);
+    if (s.cameras.empty()) builder.EmptyPass(kDefaultSky);
+    const Lighting lighting = SceneLighting();
+    for (const Camera* cam : s.cameras) builder.CameraPass(*cam, lighting);
+    builder.ScreenPass();
+
+    s.stats.cameras = int(s.cameras.size());
+    s.stats.drawCalls = int(s.frame.commands.size());
+    for (const DrawCommand& c : s.frame.commands)
+        s.stats.triangles += c.mesh ? int(c.count) * c.mesh->triangleCount() : int(c.count / 3);
+    s.backend->Execute(s.frame);
+    WritePendingCaptures(s);
+    RenderQueue::Clear();
+}
+
+void UseBackend(std::unique_ptr<Backend> backend) {
+    State& s = S();
+    s.backend.reset();
+    s.backend = backend ? std::move(backend) : MakeNullBackend();
+    s.captures.clear();
+}
+
+Backend& CurrentBackend() { return *S().backend; }
+bool IsDrawing() { return S().backend->Draws(); }
+const RenderStats& LastFrameStats() { return S().stats; }
+
+bool CaptureFrame(std::filesystem::path path) {
+    if (!IsDrawing()) return false;
+    S().captures.push_back(std::move(path));
+    return true;
+}
+
+bool SaveScreenshot(std::string_view fileName) {
+    if (fileName.empty() || fileName.find('/') != std::string_view::npos ||
+        fileName.find('\\') != std::string_view::npos || fileName.find("..") != std::string_view::npos ||
+        fileName.find(':') != std::string_view::npos) {
+        Log::Error("screenshot refused: \"" + std::string(fileName) + "\" must be a plain file name");
+        return false;
+    }
+    return CaptureFrame(std::filesystem::path(std::string(fileName)));
+}
+
+bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    return S().backend->ReadPixels(rgba, width, height);
+}
+
+void RetireGpuSlot(GpuKind kind, const GpuSlot& slot) {
+    Backend& b = *S().backend;
+    if (slot.epoch != 0 && slot.epoch == b.epoch()) b.Retire(kind, slot.id);
+}
+
+}  // namespace engine::render

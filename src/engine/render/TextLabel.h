@@ -1,0 +1,47 @@
+// A line (or a few lines) of text. In the world it lies on the object's local XY plane, facing
+// -Z like a sprite, centred on the object by `alignment`; under a canvas the UI pass places and
+// draws it instead (it sets `drawnByCanvas`).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/reflect/Description.h"
+#include "engine/render/Font.h"
+#include "engine/render/Registry.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+template <>
+struct EnumNames<TextAlign> {
+    static constexpr std::array names{"Left", "Center", "Right"};
+};
+
+class TextLabel final : public Component, public render::Registered<TextLabel> {
+public:
+    static void Describe(Description<TextLabel>& d);
+
+    /// World units per unit of fontSize when drawn in the world: fontSize 10 is one unit tall.
+    static constexpr float kWorldUnitsPerPoint = 0.1f;
+
+    std::string text;
+    /// Canvas pixels under a canvas; in the world, kWorldUnitsPerPoint units per point.
+    float fontSize = 36.0f;
+    Color color{1.0f};
+    TextAlign alignment = TextAlign::Center;
+    /// A dark outline keeps light text readable over a bright scene.
+    bool outline = true;
+    /// Null: the default font.
+    std::shared_ptr<Font> font;
+
+    /// Set by the UI when the label sits under a canvas: the UI pass draws it, the world pass skips it.
+    bool drawnByCanvas = false;
+
+    /// The font drawn with: `font`, else the default (null only when no font could be read).
+    const Font* fontOrDefault() const { return font ? font.get() : Font::Default().get(); }
+};
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Assert.h"
+
+namespace engine {
+namespace {
+uint8_t ToByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+int Wrap(int v, int size, TextureWrap wrap) {
+    if (wrap == TextureWrap::Clamp) return std::clamp(v, 0, size - 1);
+    const int m = v % size;
+    return m < 0 ? m + size : m;
+}
+
+/// 0 for colour a, 1 for colour b at texture coordinate (u, v).
+float Pattern(std::string_view kind, float u, float v, int count, float fill) {
+    if (kind == "stripes") {
+        const float x = u * float(count);
+        return std::abs(x - std::round(x)) < fill * 0.5f ? 1.0f : 0.0f;
+    }
+    if (kind == "chevrons") {
+        const float x = (v + std::abs(u - 0.5f)) * float(count);
+        return x - std::floor(x) < fill ? 1.0f : 0.0f;
+    }
+    const int cx = int(std::floor(u * float(count))), cy = int(std::floor(v * float(count)));
+    return (cx + cy) % 2 == 0 ? 0.0f : 1.0f;
+}
+}  // namespace
+
+Texture::Texture(int width, int height, std::string name)
+    : name_(std::move(name)), width_(width), height_(height), pixels_(size_t(width) * size_t(height) * 4, 0) {
+    ENGINE_ASSERT(width >= 1 && height >= 1, "a texture needs at least one pixel");
+}
+
+Texture::Texture(const Texture& other)
+    : wrap(other.wrap),
+      filter(other.filter),
+      name_(other.name_),
+      width_(other.width_),
+      height_(other.height_),
+      pixels_(other.pixels_) {}
+
+Texture::~Texture() { render::RetireGpuSlot(render::GpuKind::Texture, gpu); }
+
+Color Texture::GetPixel(int x, int y) const {
+    const size_t i = (size_t(Wrap(y, height_, wrap)) * size_t(width_) + size_t(Wrap(x, width_, wrap))) * 4;
+    return Color(pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]) / 255.0f;
+}
+
+void Texture::SetPixel(int x, int y, Color color) {
+    const size_t i = (size_t(Wrap(y, height_, wrap)) * size_t(width_) + size_t(Wrap(x, width_, wrap))) * 4;
+    for (int c = 0; c < 4; ++c) pixels_[i + size_t(c)] = ToByte(color[c]);
+}
+
+std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, int height, Color a, Color b,
+                                             int count, std::string name) {
+    return ProceduralWithFill(kind, width, height, a, b, count, 0.5f, std::move(name));
+}
+
+std::shared_ptr<Texture> Texture::ProceduralWithFill(std::string_view kind, int width, int height, Color a, Color b,
+                                                     int count, float fill, std::string name) {
+    if (kind != "stripes" && kind != "chevrons" && kind != "checker") return nullptr;
+    auto t = std::make_shared<Texture>(width, height, std::move(name));
+    // 4 x 4 samples a pixel: pattern edges come out smooth instead of stair-stepped.
+    constexpr int kSamples = 4;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            float weight = 0.0f;
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const float u = (float(x) + (float(sx) + 0.5f) / kSamples) / float(width);
+                    const float v = (float(y) + (float(sy) + 0.5f) / kSamples) / float(height);
+                    weight += Pattern(kind, u, v, count, fill);
+                }
+            t->SetPixel(x, y, glm::mix(a, b, weight / float(kSamples * kSamples)));
+        }
+    }
+    return t;
+}
+
+const std::shared_ptr<Texture>& Texture::White() {
+    static const std::shared_ptr<Texture> white = [] {
+        auto t = std::make_shared<Texture>(1, 1, "white");
+        t->SetPixel(0, 0, Color(1.0f));
+        return t;
+    }();
+    return white;
+}
+
+}  // namespace engine

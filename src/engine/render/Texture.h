@@ -1,0 +1,74 @@
+// Textures: RGBA8 pixels kept on the CPU, so the game can read and write them; the drawing
+// backend uploads them before use and again after Apply().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/reflect/FieldTraits.h"
+#include "engine/render/GpuSlot.h"
+
+namespace engine {
+
+enum class TextureWrap { Repeat, Clamp };
+enum class TextureFilter { Linear, Point };
+
+class Texture {
+public:
+    /// A transparent-black texture of width x height pixels (each at least 1).
+    Texture(int width, int height, std::string name = {});
+    ~Texture();
+    Texture(const Texture& other);
+    Texture& operator=(const Texture&) = delete;
+
+    const std::string& name() const { return name_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    TextureWrap wrap = TextureWrap::Repeat;
+    TextureFilter filter = TextureFilter::Linear;
+
+    /// Pixel (x, y), row 0 at the bottom; coordinates outside the texture follow `wrap`.
+    Color GetPixel(int x, int y) const;
+    void SetPixel(int x, int y, Color color);
+    /// Rows bottom first, 4 bytes a pixel.
+    const uint8_t* data() const { return pixels_.data(); }
+    uint8_t* data() { return pixels_.data(); }
+    /// Makes pixel writes visible to drawing from the next frame on.
+    void Apply() { ++version_; }
+    uint32_t version() const { return version_; }
+
+    /// A pattern generated in code: "stripes" (count bands across u), "chevrons" (count
+    /// arrow bands along v, pointing to +v), "checker" (count x count squares); colours a, b.
+    /// Returns null for an unknown kind.
+    static std::shared_ptr<Texture> Procedural(std::string_view kind, int width, int height, Color a, Color b,
+                                               int count, std::string name = {});
+    /// As Procedural, with `fill` the share (0..1) of each period that colour b covers
+    /// (stripes and chevrons; thin stripes make lane lines).
+    static std::shared_ptr<Texture> ProceduralWithFill(std::string_view kind, int width, int height, Color a,
+                                                       Color b, int count, float fill, std::string name = {});
+    /// One white pixel: what an untextured material samples.
+    static const std::shared_ptr<Texture>& White();
+
+    mutable render::GpuSlot gpu;
+
+private:
+    std::string name_;
+    int width_;
+    int height_;
+    uint32_t version_ = 1;
+    std::vector<uint8_t> pixels_;
+};
+
+/// A texture field: the name of a texture from the level's assets (null: none).
+template <>
+struct FieldTraits<std::shared_ptr<Texture>> {
+    static void Read(std::shared_ptr<Texture>& v, const Json& j, ReadContext& c);
+    static Json Write(const std::shared_ptr<Texture>& v);
+};
+
+}  // namespace engine

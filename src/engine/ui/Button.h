@@ -1,0 +1,53 @@
+// A pressable interface element: a press and release of the pointer (first touch or held
+// mouse button) over it calls a described operation, e.g. {"target": {"ref": "/UIManager"},
+// "operation": "Next"}. Its own rect takes the pointer; an Image on it is tinted while pressed.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/reflect/Description.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+/// A described operation to call on an object, checked when the level loads.
+/// In a level file: {"target": {"ref": "path"}, "operation": "Name", "argument": value}.
+struct OperationCall {
+    /// The object one of whose components has the operation; null: the holder's own object.
+    Ref<SceneObject> target;
+    std::string operation;
+    /// Given to an operation that takes a parameter; null for one that takes none.
+    Json argument;
+
+    /// Calls the operation on `target`, else on `self`. A missing target, operation or a
+    /// mismatched argument is written to the log once per call, never thrown.
+    bool Invoke(SceneObject& self) const;
+};
+
+template <>
+struct FieldTraits<OperationCall> {
+    static void Read(OperationCall& v, const Json& j, ReadContext& c);
+    static Json Write(const OperationCall& v);
+    static void Copy(OperationCall& dst, const OperationCall& src, const CloneMap& map);
+};
+
+class Button final : public Component {
+public:
+    static void Describe(Description<Button>& d);
+
+    OperationCall onClick;
+    /// False: the button takes the pointer (nothing behind it clicks) but does nothing.
+    bool interactable = true;
+    /// Multiplies the colour of the Image on the button's object while the pointer holds it down.
+    Color pressedColor{0.8f, 0.8f, 0.8f, 1.0f};
+
+    /// Calls onClick now, as a completed press does.
+    void Click();
+    /// True while a press that began on this button is held.
+    bool IsPressed() const;
+    /// The centre of the button's rect in screen pixels, where a scripted click taps.
+    Vec2 ScreenCenter() const;
+};
+
+}  // namespace engine

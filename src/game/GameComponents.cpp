@@ -1,0 +1,22 @@
+#include "game/GameComponents.h"
+
+#include "engine/reflect/Description.h"
+#include "game/effects/AutoDestructParticle.h"
+#include "game/effects/ParticleSpawner.h"
+#include "game/flow/GameManager.h"
+#include "game/player/Bullet.h"
+#include "game/player/GunController.h"
+#include "game/player/PlayerMovement.h"
+
+namespace game {
+
+void RegisterComponents() {
+    engine::RegisterComponent<GameManager>("GameManager");
+    engine::RegisterComponent<PlayerMovement>("PlayerMovement");
+    engine::RegisterComponent<GunController>("GunController");
+    engine::RegisterComponent<Bullet>("Bullet");
+    engine::RegisterComponent<ParticleSpawner>("ParticleSpawner");
+    engine::RegisterComponent<AutoDestructParticle>("AutoDestructParticle");
+}
+
+}  // namespace game

@@ -1,0 +1,62 @@
+// The run's singleton: its state, and the shared settings and assets many components read
+// (easing curves, camera rigs, skip zones). Created with the level; a reload makes a new one.
+#pragma once
+
+#include <vector>
+
+#include <memory>
+
+#include "engine/core/Curve.h"
+#include "engine/reflect/Description.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "game/flow/GameState.h"
+
+namespace engine {
+class CanvasScaler;
+class Image;
+class Material;
+class TextLabel;
+}  // namespace engine
+
+namespace game {
+
+class GameManager : public engine::Component {
+public:
+    /// The one manager of the running level; empty after its level is gone.
+    static inline engine::Ref<GameManager> instance;
+
+    /// Common easing curve of the game's tweens; expected to reach 1 at parameter 1.
+    engine::Curve popCurve;
+    engine::Ref<engine::SceneObject> normalCam;
+    engine::Ref<engine::SceneObject> interactionCam;
+    GameState gameState = GameState::Playing;
+    bool skipZ = false;
+    std::vector<float> skipStartZ;
+    /// Element i ends the zone that element i of skipStartZ begins.
+    std::vector<float> skipEndZ;
+    /// Given by every upgrade gate to its second mesh.
+    std::shared_ptr<engine::Material> mulMat;
+    /// Given by every upgrade gate to its header mesh.
+    std::shared_ptr<engine::Material> mulHeaderMat;
+    /// Easing curve for shrinking an object away.
+    engine::Curve depopCurve;
+    /// Template of a flying diamond icon, cloned under diamondImgCon.
+    engine::Ref<engine::Image> diamondImg;
+    engine::Ref<engine::Transform> diamondImgCon;
+    engine::Ref<engine::TextLabel> diamondScr;
+    /// The counter's icon on screen: where every flying diamond lands.
+    engine::Ref<engine::Transform> tardiamondIcon;
+    engine::Ref<engine::CanvasScaler> canvasScaler;
+    /// What a bottle takes on as it fills.
+    std::shared_ptr<engine::Material> oilMat;
+    /// Spare diamond icons, inactive, ready for reuse.
+    std::vector<engine::Ref<engine::Image>> diamondImgs;
+    int curInterInd = 0;
+    int totalDiamonds = 0;
+
+    void OnCreate() override;
+    static void Describe(engine::Description<GameManager>& d);
+};
+
+}  // namespace game

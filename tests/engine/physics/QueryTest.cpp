@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "PhysicsFixture.h"
+#include "engine/core/MeshData.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/reflect/Description.h"
+
+using namespace engine;
+using namespace physics_test;
+
+namespace {
+
+constexpr int kWall = 1, kTarget = 2, kGate = 3;
+
+class QueryTest : public PhysicsFixture {
+protected:
+    // Along +Z from the origin: a wall box at 5 (faces at 4.5 and 5.5), a target box on another
+    // layer at 8, a trigger gate at 3, and a box around z = 1.5 that the cases start inside.
+    QueryTest() {
+        Box("wall", {0, 0, 5}, Vec3(1), kWall);
+        Box("target", {0, 0, 8}, Vec3(1), kTarget);
+        Box("gate", {0, 0, 3}, {1, 1, 0.2f}, kGate, true);
+        Box("shell", {0, 0, 1.5f}, Vec3(1), kWall);
+    }
+};
+
+struct CastCase {
+    const char* name;
+    bool sphere;  // a sphere cast of radius 0.25, else a ray
+    Vec3 origin;
+    float distance;
+    LayerMask mask;
+    const char* expected;  // collider name, or null for no hit
+    float expectedDistance;
+};
+
+TEST_F(QueryTest, CastsFindTheNearestColliderOnTheirLayersWithinTheirDistance) {
+    const LayerMask wall = LayerMask::Of(kWall), all = LayerMask::All();
+    const LayerMask wallAndTarget{wall.bits | LayerMask::Of(kTarget).bits};
+    const CastCase cases[] = {
+        {"ray hit", false, {0, 0, 2.5f}, 10, wall, "wall", 2.0f},
+        {"sphere hit", true, {0, 0, 2.5f}, 10, wall, "wall", 1.75f},
+        {"ray misses by layer", false, {0, 0, 2.5f}, 10, LayerMask::Of(kTarget + 10), nullptr, 0},
+        {"sphere misses by layer", true, {0, 0, 2.5f}, 10, LayerMask{}, nullptr, 0},
+        {"ray stops short", false, {0, 0, 2.5f}, 1.99f, wall, nullptr, 0},
+        {"sphere stops short", true, {0, 0, 2.5f}, 1.7f, wall, nullptr, 0},
+        {"ray hits a trigger", false, {0, 0, 2.5f}, 10, all, "gate", 0.4f},
+        {"sphere hits a trigger", true, {0, 0, 2.5f}, 10, all, "gate", 0.15f},
+        {"ray leaves the box it starts in", false, {0, 0, 1.5f}, 10, wall, "wall", 3.0f},
+        {"sphere leaves the box it starts in", true, {0, 0, 1.5f}, 10, wall, "wall", 2.75f},
+        {"sphere starting in the gate skips it", true, {0, 0, 3.1f}, 10, all, "wall", 1.15f},
+        {"ray takes the nearer of two", false, {0, 0, 0}, 10, wallAndTarget, "shell", 1.0f},
+        {"sphere takes the nearer of two", true, {0, 0, 0}, 10, wallAndTarget, "shell", 0.75f},
+        {"sphere passes what is behind it", true, {0, 0, 6.0f}, 10, wallAndTarget, "target", 1.25f},
+    };
+    for (const CastCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto hit = c.sphere ? Physics::SphereCast(c.origin, 0.25f, {0, 0, 3}, c.distance, c.mask)
+                                  : Physics::Raycast(c.origin, {0, 0, 3}, c.distance, c.mask);
+        if (!c.expected) {
+            EXPECT_FALSE(hit) << NameOf(hit->collider);
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(NameOf(hit->collider), c.expected);
+        EXPECT_NEAR(hit->distance, c.expectedDistance, 1e-4f);
+        EXPECT_NEAR(hit->normal.z, -1.0f, 1e-4f);
+        EXPECT_NEAR(hit->point.z, c.origin.z + c.expectedDistance + (c.sphere ? 0.25f : 0.0f), 1e-3f);
+    }
+}
+
+TEST_F(QueryTest, EquallyNearHitsGoToTheColliderThatJoinedFirst) {
+    // Two boxes in the same place, whose near faces are both at z = 20. Whichever the tree
+    // offers first, the answer is the one that joined the world first, also after both moved.
+    BoxCollider& first = Box("first", {0, 0, 20.5f});
+    BoxCollider& second = Box("second", {0, 0, 20.5f});
+    const LayerMask mask = LayerMask::Of(0);
+    for (float z : {20.5f, 30.5f, 25.5f}) {
+        second.transform().SetLocalPosition({0, 0, z});
+        first.transform().SetLocalPosition({0, 0, z});
+        const auto ray = Physics::Raycast({0, 0, z - 5.5f}, {0, 0, 1}, 10, mask);
+        const auto sweep = Physics::SphereCast({0, 0, z - 5.5f}, 0.3f, {0, 0, 1}, 10, mask);
+        ASSERT_TRUE(ray && sweep);
+        EXPECT_EQ(ray->collider, &first);
+        EXPECT_EQ(sweep->collider, &first);
+    }
+}
+
+TEST_F(QueryTest, CollidersFollowTheirObjectsWorldTransformIncludingScale) {
+    struct Case {
+        const char* name;
+        float expectedDistance;
+    };
+    // Each collider stands alone on its own layer, hit by a ray along +Z from the origin.
+    int layer = 10;
+    auto next = [&](SceneObject& o) {
+        o.SetLayer(layer);
+        return LayerMask::Of(layer++);
+    };
+    std::vector<std::pair<Case, LayerMask>> cases;
+
+    SceneObject& stretched = Make("stretched");
+    stretched.transform().SetLocalPosition({0, 0, 5});
+    stretched.transform().SetLocalScale({1, 1, 4});
+    stretched.AddComponent<BoxCollider>();
+    cases.push_back({{"scaled box", 3.0f}, next(stretched)});
+
+    SceneObject& parent = Make("parent");
+    parent.transform().SetLocalPosition({0, 0, 10});
+    parent.transform().SetLocalScale(Vec3(2));
+    SceneObject& child = Make("child", &parent);
+    child.transform().SetLocalPosition({0, 0, -1});
+    child.AddComponent<BoxCollider>();
+    cases.push_back({{"child of a scaled parent", 7.0f}, next(child)});
+
+    SceneObject& egg = Make("egg");
+    egg.transform().SetLocalPosition({0, 0, 5});
+    egg.transform().SetLocalScale({1, 3, 1});
+    egg.AddComponent<SphereCollider>();
+    cases.push_back({{"sphere takes the largest scale", 3.5f}, next(egg)});
+
+    SceneObject& pill = Make("pill");
+    pill.transform().SetLocalPosition({0, 0, 10});
+    auto& capsule = pill.AddComponent<CapsuleCollider>();
+    capsule.direction = CapsuleCollider::Z;
+    capsule.height = 4;
+    cases.push_back({{"capsule along Z", 8.0f}, next(pill)});
+
+    SceneObject& turned = Make("turned");
+    turned.transform().SetLocalPosition({0, 0, 5});
+    turned.transform().SetLocalEulerAngles({0, 90, 0});
+    turned.AddComponent<BoxCollider>().size = {1, 1, 4};
+    cases.push_back({{"rotated box", 4.5f}, next(turned)});
+
+    SceneObject& offset = Make("offset");
+    offset.transform().SetLocalPosition({0, 0, 5});
+    offset.transform().SetLocalScale(Vec3(2));
+    offset.AddComponent<BoxCollider>().center = {0, 0, -1};
+    cases.push_back({{"centre scales with the object", 2.0f}, next(offset)});
+
+    for (auto& [c, mask] : cases) {
+        SCOPED_TRACE(c.name);
+        const auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, mask);
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->distance, c.expectedDistance, 1e-4f);
+    }
+
+    // Moving the parent moves the child's collider for the very next query.
+    parent.transform().SetLocalPosition({0, 0, 12});
+    const auto moved = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, LayerMask::Of(child.layer()));
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->distance, 9.0f, 1e-4f);
+}
+
+TEST_F(QueryTest, RayOnAMeshColliderGivesTheTextureCoordinateOfTheHitPoint) {
+    // A quad facing -Z, stretched to 4 x 2 and standing at z = 12: u runs along +X, v along +Y.
+    SceneObject& screen = Make("screen");
+    screen.SetLayer(kTarget);
+    screen.transform().SetLocalPosition({0, 1, 12});
+    screen.transform().SetLocalScale({4, 2, 1});
+    screen.AddComponent<MeshCollider>().mesh = std::make_shared<const MeshData>(MakePrimitive("quad"));
+    // The same quad turned to face up, lying at y = -3: u along +X, v along +Z.
+    SceneObject& floor = Make("floor");
+    floor.SetLayer(kTarget);
+    floor.transform().SetLocalPosition({0, -3, 20});
+    floor.transform().SetLocalEulerAngles({90, 0, 0});
+    floor.transform().SetLocalScale({4, 4, 1});
+    floor.AddComponent<MeshCollider>().mesh = std::make_shared<const MeshData>(MakePrimitive("quad"));
+
+    struct Case {
+        Vec3 origin, direction;
+        Vec2 uv;
+        Vec3 normal;
+    };
+    const Case cases[] = {
+        {{0, 1, 10}, {0, 0, 1}, {0.5f, 0.5f}, {0, 0, -1}},
+        {{1, 1.5f, 10}, {0, 0, 1}, {0.75f, 0.75f}, {0, 0, -1}},
+        {{-1.9f, 0.1f, 10}, {0, 0, 1}, {0.025f, 0.05f}, {0, 0, -1}},
+        {{1.5f, 0, 20.5f}, {0, -1, 0}, {0.875f, 0.625f}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ray from " << c.origin.x << ", " << c.origin.y << ", " << c.origin.z);
+        const auto hit = Physics::Raycast(c.origin, c.direction, 10, LayerMask::Of(kTarget));
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->textureCoord.x, c.uv.x, 1e-4f);
+        EXPECT_NEAR(hit->textureCoord.y, c.uv.y, 1e-4f);
+        EXPECT_NEAR(glm::dot(hit->normal, c.normal), 1.0f, 1e-4f);
+    }
+    // Triangles are one-sided: from behind, the quad is not there.
+    EXPECT_FALSE(Physics::Raycast({0, 1, 14}, {0, 0, -1}, 10, LayerMask::Of(kTarget)));
+}
+
+/// Levels name their meshes; use the renderer's "meshes" category, or a stand-in where this
+/// build has none.
+void EnsureMeshAssets(Scene& scene) {
+    const char* probe = R"({"format": "runner-level/1", "assets": {"meshes": {"p": {"primitive": "plane"}}}})";
+    try {
+        Level::Load(LevelSource::Embedded("probe.json", probe), scene);
+    } catch (const LevelError& e) {
+        if (std::string(e.what()).find("unknown asset category") == std::string::npos) throw;
+        Level::RegisterAssetCategory("meshes", [](const Json& def, const std::filesystem::path&, ReadContext&) {
+            auto asset = std::make_shared<MeshAsset>();
+            asset->data = std::make_shared<const MeshData>(MakePrimitive(def.value("primitive", "")));
+            return std::shared_ptr<void>(asset);
+        });
+    }
+}
+
+TEST_F(QueryTest, LevelFilesGiveCollidersTheirFieldsAndMeshes) {
+    EnsureMeshAssets(scene);
+    scene.Clear();
+    LoadLevel(R"({
+      "format": "runner-level/1",
+      "layers": ["Default", "Player", "Skin"],
+      "assets": {"meshes": {"skin": {"primitive": "plane"}}},
+      "scene": [
+        {"name": "Skin", "layer": "Skin", "position": [0, 0, 0], "scale": [10, 1, 10],
+         "components": [{"type": "MeshCollider", "mesh": "skin"}]},
+        {"name": "Avatar", "layer": "Player", "position": [0, 0, 30],
+         "components": [{"type": "CapsuleCollider", "radius": 0.25, "height": 3, "direction": 2,
+                         "center": [0, 1, 0], "isTrigger": true}]},
+        {"name": "Off", "layer": "Player", "position": [0, 1, 20],
+         "components": [{"type": "BoxCollider", "size": [2, 2, 2], "enabled": false}]}
+      ]})");
+    const auto skin = Physics::Raycast({2, 3, -1}, {0, -1, 0}, 5, LayerMask::Of(Layers::NameToLayer("Skin")));
+    ASSERT_TRUE(skin);
+    EXPECT_NEAR(skin->textureCoord.x, 0.7f, 1e-4f);
+    EXPECT_NEAR(skin->textureCoord.y, 0.4f, 1e-4f);
+
+    // The capsule runs along Z, 3 long, lifted by its centre; the disabled box is not there.
+    const auto avatar = Physics::Raycast({0, 1, 0}, {0, 0, 1}, 50, LayerMask::Of(Layers::NameToLayer("Player")));
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(NameOf(avatar->collider), "Avatar");
+    EXPECT_NEAR(avatar->distance, 28.5f, 1e-4f);
+
+    const Json dumped = DescriptionOf(*scene.Find("Skin")->GetComponent<MeshCollider>())->Dump(
+        *scene.Find("Skin")->GetComponent<MeshCollider>());
+    EXPECT_EQ(dumped["mesh"], "skin");
+}
+
+TEST_F(QueryTest, BadColliderDataIsALevelErrorAtItsPlace) {
+    EnsureMeshAssets(scene);
+    struct Case {
+        const char* component;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"type": "CapsuleCollider", "direction": 3})",
+         "bad.json: /scene/0/components/0/direction: expected 0, 1 or 2 (the X, Y or Z axis), got 3"},
+        {R"({"type": "MeshCollider", "mesh": "nope"})",
+         "bad.json: /scene/0/components/0/mesh: expected a mesh name from /assets/meshes, or null, got \"nope\""},
+        {R"({"type": "BoxCollider", "size": 2})", "bad.json: /scene/0/components/0/size: expected [x, y, z], got 2"},
+        {R"({"type": "SphereCollider", "isTrigger": "yes"})",
+         "bad.json: /scene/0/components/0/isTrigger: expected true or false, got \"yes\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        scene.Clear();
+        const std::string level = std::string(R"({"format": "runner-level/1", "scene": [{"name": "o", "components": [)") +
+                                  c.component + "]}]}";
+        try {
+            LoadLevel(level, "bad.json");
+            ADD_FAILURE() << "loaded";
+        } catch (const LevelError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(Physics::GetStats().colliders, 0u);
+    }
+}
+
+}  // namespace

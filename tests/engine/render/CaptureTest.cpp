@@ -1,0 +1,189 @@
+// Frames drawn headless and read back: what the scene shows where.
+#include <filesystem>
+#include <fstream>
+
+#include "RenderFixture.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/render/TextLabel.h"
+
+namespace {
+using namespace engine;
+using testing_support::RenderFixture;
+
+class Capture : public RenderFixture {};
+
+TEST_F(Capture, RedBoxShowsRedAtItsCentreAndClearColourAtTheCorners) {
+    const Color sky(0.1f, 0.2f, 0.9f, 1.0f);
+    Camera& cam = MakeCamera({0, 0, 0}, sky);
+    MakeMesh("box", {0.5f, 0.3f, 6}, MakeMaterial({0.9f, 0.1f, 0.1f, 1}));
+    Draw();
+    const Vec3 centre = cam.WorldToScreenPoint({0.5f, 0.3f, 6});
+    const Color c = Pixel(centre.x, centre.y);
+    EXPECT_GT(c.r, 0.45f);
+    EXPECT_LT(c.g, 0.2f);
+    EXPECT_LT(c.b, 0.2f);
+    EXPECT_EQ(c.a, 1.0f) << "blending must keep the frame opaque";
+    for (Vec2 corner : {Vec2(0, 0), Vec2(kWidth - 1, 0), Vec2(0, kHeight - 1), Vec2(kWidth - 1, kHeight - 1)})
+        EXPECT_TRUE(Near(Pixel(corner.x, corner.y), sky)) << corner.x << ", " << corner.y;
+}
+
+TEST_F(Capture, LabelDrawsPixelsThatDifferFromTheBackground) {
+    const Color sky(0.1f, 0.2f, 0.9f, 1.0f);
+    MakeCamera({0, 0, 0}, sky);
+    SceneObject& o = Make("Label");
+    o.transform().SetPosition({0, 0, 5});
+    auto& label = o.AddComponent<TextLabel>();
+    label.text = "HELLO";
+    label.fontSize = 12;
+
+    const auto countDiffering = [&] {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) n += !Near(Pixel(float(x), float(y)), sky);
+        return n;
+    };
+    Draw();
+    const int withText = countDiffering();
+    EXPECT_GT(withText, 200);
+    // White letters in a dark outline: both show.
+    bool white = false, dark = false;
+    for (int x = 0; x < kWidth; ++x) {
+        const Color c = Pixel(float(x), kHeight / 2.0f);
+        white = white || (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f);
+        dark = dark || (c.r < 0.12f && c.g < 0.12f && c.b < 0.3f);
+    }
+    EXPECT_TRUE(white);
+    EXPECT_TRUE(dark);
+
+    // The UI sets the flag every frame from the canvas tree; the world pass alone must skip it.
+    label.drawnByCanvas = true;
+    render::RenderFrame();
+    ASSERT_TRUE(render::ReadPixels(pixels_, width_, height_));
+    EXPECT_EQ(countDiffering(), 0) << "a label that the UI draws is skipped by the world pass";
+}
+
+TEST_F(Capture, PointLandsWhereWorldToScreenPointSaysForBothProjections) {
+    struct Case {
+        bool orthographic;
+        float size;
+    };
+    const Vec3 point(1.2f, -1.5f, 8.0f);
+    Vec3 screens[2];
+    int i = 0;
+    for (const Case& c : {Case{false, 60.0f}, Case{true, 3.0f}}) {
+        scene.Clear();
+        Camera& cam = MakeCamera({0, 0, 0}, {0, 0, 0, 1});
+        cam.orthographic = c.orthographic;
+        cam.fieldOfView = c.size;
+        cam.orthographicSize = c.size;
+        MakeMesh("sphere", point, MakeMaterial({1, 1, 1, 1}, MaterialShader::Unlit), Vec3(0.5f));
+        Draw();
+        const Vec3 s = cam.WorldToScreenPoint(point);
+        EXPECT_TRUE(Near(Pixel(s.x, s.y), Color(1.0f))) << (c.orthographic ? "orthographic" : "perspective");
+        EXPECT_TRUE(Near(Pixel(s.x + 12, s.y), Color(0, 0, 0, 1)));
+        screens[i++] = s;
+    }
+    EXPECT_GT(std::abs(screens[0].x - screens[1].x), 5.0f) << "the two projections place the point apart";
+}
+
+TEST_F(Capture, MaterialPropertiesAsDrawn) {
+    const Color blue(0.1f, 0.3f, 0.9f, 1), amber(0.95f, 0.6f, 0.1f, 1);
+    struct Case {
+        const char* name;
+        void (*set)(Material&);
+        float localY;  // where on the box to look, -0.5 bottom .. 0.5 top
+        Color expected;
+    };
+    const Case cases[] = {
+        {"plain colour", [](Material&) {}, 0.0f, blue},
+        {"flash brightens to white", [](Material& m) { m.SetFloat("_Flash", 1); }, 0.0f, Color(1.0f)},
+        {"below the fill level: oil", [](Material& m) { m.SetFloat("_FillAmount", 0.5f); }, -0.3f, amber},
+        {"above the fill level: glass", [](Material& m) { m.SetFloat("_FillAmount", 0.5f); }, 0.3f, blue},
+        {"emission doubles the colour", [](Material& m) { m.SetFloat("_Emission", 1); }, 0.0f,
+         Color(0.2f, 0.6f, 1.0f, 1.0f)},
+    };
+    for (const Case& c : cases) {
+        scene.Clear();
+        Camera& cam = MakeCamera({0, 0, 0}, {0, 0, 0, 1});
+        auto m = MakeMaterial(blue, MaterialShader::Unlit);
+        m->SetColor("_OilColor", amber);
+        c.set(*m);
+        MakeMesh("box", {0, 0, 6}, m, Vec3(2, 4, 1));
+        Draw();
+        const Vec3 s = cam.WorldToScreenPoint({0, c.localY * 4.0f, 5.5f});
+        EXPECT_TRUE(Near(Pixel(s.x, s.y), c.expected, 0.02f)) << c.name;
+    }
+}
+
+TEST_F(Capture, CamerasDrawLowestDepthFirst) {
+    struct Case {
+        float overlayDepth;
+        bool boxShows;
+    };
+    for (const Case& c : {Case{1.0f, true}, Case{-1.0f, false}}) {
+        scene.Clear();
+        MakeCamera({0, 0, 0}, {1, 0, 0, 1}).cullingMask = LayerMask{};
+        Camera& overlay = MakeCamera({0, 0, 0});
+        overlay.depth = c.overlayDepth;
+        overlay.clearFlags = CameraClear::Depth;
+        MakeMesh("box", {0, 0, 5}, MakeMaterial({1, 1, 1, 1}, MaterialShader::Unlit));
+        Draw();
+        EXPECT_EQ(Near(Pixel(kWidth / 2.0f, kHeight / 2.0f), Color(1.0f)), c.boxShows) << c.overlayDepth;
+        EXPECT_TRUE(Near(Pixel(0, 0), Color(1, 0, 0, 1))) << "the first camera's clear stays around the box";
+    }
+}
+
+TEST_F(Capture, ScreenItemsDrawOverTheSceneAndTheQueueEmptiesEachFrame) {
+    MakeCamera({0, 0, 0}, {0, 0, 0, 1});
+    MakeMesh("box", {0, 0, 8}, MakeMaterial({1, 1, 1, 1}, MaterialShader::Unlit), Vec3(10));
+    ScreenQuad q;
+    q.rect = {{0, 0}, {60, 100}};
+    q.color = {0, 1, 0, 1};
+    q.fillAmount = 0.5f;
+    RenderQueue::Submit(q);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(10, 50), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(Near(Pixel(45, 50), Color(1.0f))) << "a half fill covers the left half of the rect";
+    EXPECT_TRUE(RenderQueue::ScreenItems().empty());
+    Draw();
+    EXPECT_TRUE(Near(Pixel(10, 50), Color(1.0f))) << "last frame's items are not drawn again";
+}
+
+/// Width and height from a PNG's header.
+bool PngSize(const std::filesystem::path& file, int& w, int& h) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    if (header[0] != 0x89 || header[1] != 'P' || header[2] != 'N' || header[3] != 'G') return false;
+    w = (header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19];
+    h = (header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23];
+    return true;
+}
+
+TEST_F(Capture, CapturesAndScreenshotsWritePngsOfTheFrame) {
+    MakeCamera({0, 0, 0});
+    const auto dir = std::filesystem::temp_directory_path() / "render_capture_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+
+    EXPECT_TRUE(render::CaptureFrame(dir / "frame.png"));
+    EXPECT_TRUE(render::SaveScreenshot("540X960 12.png"));
+    for (const char* bad : {"../up.png", "sub/dir.png", "/abs.png", "back\\slash.png", ""})
+        EXPECT_FALSE(render::SaveScreenshot(bad)) << bad;
+    Step();
+    int w = 0, h = 0;
+    EXPECT_TRUE(PngSize(dir / "frame.png", w, h));
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_TRUE(PngSize(dir / "540X960 12.png", w, h)) << "a screenshot lands in the working directory";
+    EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "up.png"));
+
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+    render::UseBackend(nullptr);
+    EXPECT_FALSE(render::SaveScreenshot("quiet.png")) << "nothing draws: nothing to save";
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/Screen.h"
+#include "engine/routine/RoutineScheduler.h"
+#include "game/toolkit/ExtensionMethod.h"
+#include "support/SceneFixture.h"
+
+using namespace engine;
+using game::ExtensionMethod;
+
+namespace {
+/// Any component will do as an owner; tweens never look at theirs.
+class Owner : public Component {};
+
+class TweenTest : public testing_support::SceneFixture {
+public:
+    TweenTest() : ownerObject(Make("owner")), target(Make("target")) {
+        owner = &ownerObject.AddComponent<Owner>();
+        Step();  // tweens read the frame delta from their very first step
+    }
+    bool Running() const { return owner->RunningRoutineCount() > 0; }
+    /// Frames until the tween's routine has ended (it counts the frame in which it ends).
+    int FramesToFinish(int limit = 200) {
+        int frames = 0;
+        while (Running() && frames < limit) {
+            Step();
+            ++frames;
+        }
+        return frames;
+    }
+
+    SceneObject& ownerObject;
+    SceneObject& target;
+    Owner* owner = nullptr;
+    Curve linear = Curve::Linear(0, 1);
+};
+
+void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+    EXPECT_NEAR(glm::distance(a, b), 0.0f, eps) << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y
+                                                << "," << b.z;
+}
+}  // namespace
+
+TEST_F(TweenTest, EndActionComesOneWaitAfterLerpReachesOne) {
+    // speed 2 at 30 fps: lerp reaches 1 on the 15th step; the first step runs inside the start
+    // call, so the 15th step is in frame 14 and the end action one wait later, in frame 15.
+    struct Case {
+        const char* name;
+        std::function<Routine(TweenTest&)> make;
+    };
+    const Case cases[] = {
+        {"MoveObject", [](TweenTest& t) {
+             return ExtensionMethod::MoveObject(&t.target.transform(), {0, 0, 5}, Quat(1, 0, 0, 0), 2.0f, true,
+                                                &t.linear, false);
+         }},
+        {"Roll", [](TweenTest& t) {
+             return ExtensionMethod::Roll(&t.target.transform(), Quat(1, 0, 0, 0), {0, 1, 0}, 2.0f, &t.linear, true,
+                                          true);
+         }},
+        {"BlewUpScale", [](TweenTest& t) {
+             return ExtensionMethod::BlewUpScale(&t.target.transform(), Vec3(1), 0.3f, 2.0f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->StartRoutine(c.make(*this));
+        EXPECT_EQ(FramesToFinish(), 15);
+    }
+}
+
+TEST_F(TweenTest, ABigFrameDeltaCarriesLerpPastOne) {
+    dt = 0.3f;
+    Step();
+    // speed 3: the first step takes lerp to 0.9, the second to 1.8.
+    const Curve overshoot({{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}});
+    Transform& t = target.transform();
+
+    owner->StartRoutine(ExtensionMethod::PopObj(&t, &overshoot, 3.0f, 0.0f, 0.0f, true, false));
+    Step();  // the start wait
+    Step();  // lerp 0.9
+    Step();  // lerp 1.8: the curve past 1 is used as it stands
+    EXPECT_NEAR(t.localScale().x, overshoot.Evaluate(1.8f), 1e-5f);
+
+    t.SetLocalScale(Vec3(1));
+    owner->StartRoutine(ExtensionMethod::BlewUpScale(&t, Vec3(1), 0.5f, 3.0f));
+    Step();  // lerp clamped to exactly 1: sin(pi) = 0, back at the base
+    ExpectNear(t.localScale(), Vec3(1));
+
+    owner->StartRoutine(ExtensionMethod::MoveObject(&t, {0, 0, 10}, FromEuler({0, 90, 0}), 3.0f, true, &overshoot,
+                                                    false));
+    Step();  // lerp 1.8: curve 1.8 clamped to 1, rotation at its end
+    ExpectNear(t.position(), {0, 0, 10});
+    EXPECT_NEAR(Angle(t.rotation(), FromEuler({0, 90, 0})), 0.0f, 0.01f);
+}
+
+TEST_F(TweenTest, MoveObjectTurnsOnTimeNotOnTheCurveAndEndsAsAsked) {
+    const Curve lingering({{0, 0, 0, 0}, {0.99f, 0, 0, 0}, {1, 1, 0, 0}});
+    Transform& t = target.transform();
+    owner->StartRoutine(
+        ExtensionMethod::MoveObject(&t, {4, 0, 0}, FromEuler({0, 90, 0}), 1.0f, false, &lingering, true));
+    Step(14);  // lerp 0.5
+    ExpectNear(t.position(), Vec3(0));
+    EXPECT_NEAR(Angle(t.rotation(), Quat(1, 0, 0, 0)), 45.0f, 0.5f);
+    Ref<SceneObject> ref = &target;
+    FramesToFinish();
+    EXPECT_FALSE(ref) << "destroy: true";
+}
+
+TEST_F(TweenTest, RollTurnsByEulerAnglesPerAxisAndEndsWhereItStarted) {
+    Transform& t = target.transform();
+    const Quat half = FromEuler({0, 180, 0});
+    owner->StartRoutine(ExtensionMethod::Roll(&t, half, {0, 1, 0}, 2.0f, &linear, true, true));
+    Step(7);  // lerp 0.5333: 192 degrees of the turn done, 168 from where it started
+    EXPECT_NEAR(Angle(t.localRotation(), half), 168.0f, 0.1f);
+    FramesToFinish();
+    EXPECT_NEAR(Angle(t.localRotation(), half), 0.0f, 0.05f);
+
+    // Two axes: Euler angles on each, not a turn about the (1, 1, 0) vector.
+    const Curve quarter = Curve::Linear(0, 0.25f);
+    owner->StartRoutine(ExtensionMethod::Roll(&t, Quat(1, 0, 0, 0), {1, 1, 0}, 2.0f, &quarter, false, true));
+    FramesToFinish();
+    EXPECT_NEAR(Angle(t.localRotation(), FromEuler({90, 90, 0})), 0.0f, 0.05f);
+    EXPECT_FALSE(target.activeSelf());
+}
+
+TEST_F(TweenTest, PopObjWaitsOnceThenRestoresItsScaleWhenHiding) {
+    Transform& t = target.transform();
+    t.SetLocalScale(Vec3(2));
+    target.SetActive(false);
+    owner->StartRoutine(ExtensionMethod::PopObj(&t, &linear, 2.0f, 0.0f, 0.0f, false, false));
+    EXPECT_FALSE(target.activeSelf()) << "startWaitTime 0 still waits a frame";
+    Step();
+    EXPECT_TRUE(target.activeSelf());
+    // Resumed from the start wait mid-frame, its first scale step's end-of-frame wait falls in the
+    // same frame: two steps of 2/30 by the frame's end.
+    EXPECT_NEAR(t.localScale().x, 2.0f * 2.0f * 2.0f / 30.0f, 1e-4f);
+    FramesToFinish();
+    EXPECT_FALSE(target.activeSelf());
+    ExpectNear(t.localScale(), Vec3(2));
+
+    // dontReset keeps the last scale written: half of the start for a curve that ends at 0.5.
+    const Curve toHalf = Curve::Linear(0, 0.5f);
+    owner->StartRoutine(ExtensionMethod::PopObj(&t, &toHalf, 2.0f, 0.0f, 0.0f, false, true));
+    FramesToFinish();
+    EXPECT_NEAR(t.localScale().x, 1.0f, 1e-3f);
+}
+
+TEST_F(TweenTest, OverlappingPulsesNeverBuildUp) {
+    Transform& t = target.transform();
+    owner->StartRoutine(ExtensionMethod::BlewUpScale(&t, Vec3(1), 0.3f, 4.0f));
+    Step(3);
+    owner->StartRoutine(ExtensionMethod::BlewUpScale(&t, Vec3(1), 0.3f, 4.0f));
+    for (int i = 0; i < 12; ++i) {
+        Step();
+        EXPECT_LE(t.localScale().x, 1.3f + 1e-5f);
+    }
+    ExpectNear(t.localScale(), Vec3(1));
+}
+
+TEST_F(TweenTest, StoppedOrOrphanedTweensLeaveTheLastValue) {
+    Transform& t = target.transform();
+    // speed 0 never ends and keeps writing the value for lerp 0.
+    owner->StartRoutine(ExtensionMethod::MoveObject(&t, {9, 0, 0}, Quat(1, 0, 0, 0), 0.0f, true, &linear, false));
+    Step(30);
+    EXPECT_TRUE(Running());
+    ExpectNear(t.position(), Vec3(0));
+
+    // The owner going inactive stops it where it is: no end action.
+    ownerObject.SetActive(false);
+    ownerObject.SetActive(true);
+    EXPECT_FALSE(Running());
+    owner->StartRoutine(ExtensionMethod::MoveObject(&t, {9, 0, 0}, Quat(1, 0, 0, 0), 2.0f, false, &linear, false));
+    Step(5);
+    const Vec3 mid = t.position();
+    ownerObject.SetActive(false);
+    Step(30);
+    ExpectNear(t.position(), mid);
+    EXPECT_TRUE(target.activeSelf());
+
+    // A destroyed target ends the pulse quietly.
+    ownerObject.SetActive(true);
+    owner->StartRoutine(ExtensionMethod::BlewUpScale(&t, Vec3(1), 0.3f, 2.0f));
+    Scene::Destroy(target);
+    Step(2);
+    EXPECT_FALSE(Running());
+}
+
+TEST(ScaledScreenPos, BlendsWidthAndHeightRatiosClampingTheMatch) {
+    Screen::SetSize(540, 960);
+    struct Case {
+        float match;
+        Vec2 expected;
+    };
+    // Reference 1080x1920 is exactly twice the screen either way; 1080x1080 separates the ratios.
+    const Case cases[] = {{0.0f, {200, 400}}, {1.0f, {112.5f, 225}}, {0.5f, {156.25f, 312.5f}},
+                          {-3.0f, {200, 400}}, {7.0f, {112.5f, 225}}};
+    for (const Case& c : cases) {
+        const Vec2 r = ExtensionMethod::ScaledScreenPos({100, 200, 55}, {1080, 1080}, c.match);
+        EXPECT_NEAR(r.x, c.expected.x, 1e-3f) << c.match;
+        EXPECT_NEAR(r.y, c.expected.y, 1e-3f) << c.match;
+    }
+}
