@@ -4,6 +4,7 @@
 #include "game/effects/AutoDestructParticle.h"
 #include "game/effects/ParticleSpawner.h"
 #include "game/flow/GameManager.h"
+#include "game/items/ShootingTarget.h"
 #include "game/player/Bullet.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerMovement.h"
@@ -17,6 +18,7 @@ void RegisterComponents() {
     engine::RegisterComponent<Bullet>("Bullet");
     engine::RegisterComponent<ParticleSpawner>("ParticleSpawner");
     engine::RegisterComponent<AutoDestructParticle>("AutoDestructParticle");
+    engine::RegisterComponent<ShootingTarget>("ShootingTarget");
 }
 
 }  // namespace game
