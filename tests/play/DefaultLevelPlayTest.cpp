@@ -1,0 +1,137 @@
+// Plays the default level headless through the runner, as a player or CI would, and reads the
+// outcome from the state dump.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/CommandLine.h"
+#include "app/Runner.h"
+#include "engine/core/Log.h"
+
+namespace {
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+    Json dump;
+};
+
+Outcome Play(std::vector<std::string> args, const std::string& inputScript = "") {
+    const fs::path dir = fs::temp_directory_path() / ("play_" + std::to_string(::testing::UnitTest::GetInstance()
+                                                                                   ->random_seed()) +
+                                                      "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    const fs::path dumpFile = dir / "dump.json";
+    args.insert(args.end(), {"--dump", dumpFile.string()});
+    if (!inputScript.empty()) {
+        std::ofstream(dir / "input.json") << inputScript;
+        args.insert(args.end(), {"--input", (dir / "input.json").string()});
+    }
+    engine::Log::SetQuiet(true);
+    Outcome run;
+    std::ostringstream out, err;
+    run.status = app::Run(app::ParseCommandLine(args), out, err);
+    run.out = out.str();
+    run.err = err.str();
+    if (fs::exists(dumpFile)) run.dump = Json::parse(std::ifstream(dumpFile));
+    fs::remove_all(dir);
+    return run;
+}
+
+const Json* Object(const Json& dump, const std::string& path) {
+    for (const Json& o : dump["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+const Json* ComponentOf(const Json& object, const std::string& type) {
+    for (const Json& c : object["components"])
+        if (c["type"] == type) return &c;
+    return nullptr;
+}
+}  // namespace
+
+TEST(DefaultLevel, TenSecondsWithoutInputRunStraightAndFireAtTheRate) {
+    const Outcome run = Play({"--headless", "--seed", "7", "--seconds", "10"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.dump["frame"], 300);
+    const Json* player = Object(run.dump, "Player");
+    ASSERT_NE(player, nullptr);
+    const Json& movement = *ComponentOf(*player, "PlayerMovement");
+    const float verSpeed = movement["verSpeed"];
+    EXPECT_NEAR(float(player->at("position")[2]), verSpeed * 10.0f, verSpeed / 30.0f);
+    EXPECT_EQ(float(player->at("position")[0]), 0.0f);
+    EXPECT_EQ(float(player->at("position")[1]), 0.0f);
+
+    // Firing: the last release lies within one shot interval (rate + the animation + a frame).
+    const float rate = movement["bulletData"]["curSpeed"];
+    const float lastShoot = movement["lastShoot"];
+    EXPECT_GT(lastShoot, 10.0f - (1.0f / rate + 0.1f + 2.0f / 30.0f));
+
+    // Every bullet is either flying within its range or idle in the pool, never both.
+    std::set<std::string> pooled;
+    for (const Json& ref : movement["inactiveBullets"]) pooled.insert(ref.get<std::string>());
+    int flying = 0, idle = 0;
+    for (const Json& o : run.dump["objects"]) {
+        const Json* bullet = ComponentOf(o, "Bullet");
+        if (!bullet) continue;
+        const bool inPool = pooled.count(o["path"].get<std::string>()) > 0;
+        EXPECT_NE(o["active"].get<bool>(), inPool) << o["path"];
+        if (inPool) {
+            ++idle;
+            continue;
+        }
+        ++flying;
+        const Json& p = o["position"];
+        const Json& s = (*bullet)["startPos"];
+        const float flown = std::hypot(float(p[0]) - float(s[0]), float(p[1]) - float(s[1]), float(p[2]) - float(s[2]));
+        EXPECT_LE(flown, float(movement["bulletData"]["range"]) + 2.0f);
+    }
+    EXPECT_EQ(idle, int(pooled.size()));
+    EXPECT_GE(flying + idle, 1);
+    EXPECT_LE(flying + idle, 3) << "bullets are pooled, not cloned per shot";
+}
+
+TEST(DefaultLevel, KeySteeringReachesTheEdgeOfTheBandAndTheLeanReturns) {
+    const Outcome run = Play({"--headless", "--seed", "7", "--seconds", "6"},
+                         R"([{"t": 1.0, "axis": 1}, {"t": 3.0, "axis": 0}])");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json* player = Object(run.dump, "Player");
+    const float boundaryX = (*ComponentOf(*player, "PlayerMovement"))["boundaryX"];
+    EXPECT_EQ(float(player->at("position")[0]), boundaryX);
+    const Json& r = player->at("rotation");
+    EXPECT_NEAR(float(r[3]), 1.0f, 1e-4f) << "upright again after the key is released";
+}
+
+TEST(DefaultLevel, ADragMovesTheAvatarSideways) {
+    const Outcome run = Play({"--headless", "--seed", "7", "--seconds", "3"}, R"([{"t": 1.0, "drag": [-120, 0], "for": 0.4}])");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json* player = Object(run.dump, "Player");
+    EXPECT_LT(float(player->at("position")[0]), -0.5f);
+    EXPECT_NEAR(float(player->at("rotation")[3]), 1.0f, 1e-4f) << "a drag never turns the avatar";
+}
+
+TEST(Runner, FramesZeroDumpsTheLoadedLevelAndBadInputExitsWithTwo) {
+    const Outcome loaded = Play({"--headless", "--frames", "0"});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_EQ(loaded.dump["frame"], 0);
+    EXPECT_NE(Object(loaded.dump, "GameManager"), nullptr);
+
+    const fs::path bad = fs::temp_directory_path() / "runner_bad_level.json";
+    std::ofstream(bad) << R"({"format": "runner-level/1", "scene": [{"name": "A", "components": [{"type": "Nope"}]}]})";
+    const Outcome broken = Play({"--headless", "--level", bad.string(), "--frames", "1"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find("/scene/0/components/0/type: unknown component type \"Nope\""), std::string::npos)
+        << broken.err;
+    fs::remove(bad);
+
+    EXPECT_THROW(app::ParseCommandLine({"--frames", "ten"}), app::UsageError);
+    EXPECT_THROW(app::ParseCommandLine({"--frames", "3", "--seconds", "1"}), app::UsageError);
+}
