@@ -3,6 +3,9 @@
 #include <functional>
 
 #include "engine/core/Screen.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/routine/RoutineScheduler.h"
 #include "game/toolkit/ExtensionMethod.h"
 #include "support/SceneFixture.h"
@@ -185,6 +188,46 @@ TEST_F(TweenTest, StoppedOrOrphanedTweensLeaveTheLastValue) {
     Scene::Destroy(target);
     Step(2);
     EXPECT_FALSE(Running());
+}
+
+TEST_F(TweenTest, FlashAndInterfaceTweensEndAsTheirFlagsSay) {
+    // The flash rises to maxFlash at mid-time on the renderer's own material and falls back.
+    MeshRenderer& mr = target.AddComponent<MeshRenderer>();
+    auto shared = std::make_shared<Material>("gate");
+    mr.SetSharedMaterial(0, shared);
+    owner->StartRoutine(ExtensionMethod::BlinKFlash(&target.transform(), 2.0f, 0.4f));
+    float peak = 0.0f;
+    while (Running()) {
+        peak = std::max(peak, mr.GetFloat("_Flash"));
+        Step();
+    }
+    EXPECT_NEAR(peak, 0.4f, 0.01f);
+    EXPECT_NEAR(mr.GetFloat("_Flash"), 0.0f, 1e-5f);
+    EXPECT_EQ(shared->GetFloat("_Flash"), 0.0f) << "the shared material never flashes";
+    EXPECT_NE(mr.sharedMaterial(0), shared);
+
+    // A falling curve with visible false fades the group out and hides it.
+    SceneObject& panel = Make("panel");
+    CanvasGroup& group = panel.AddComponent<CanvasGroup>();
+    panel.SetActive(false);
+    const Curve fall = Curve::Linear(1, 0);
+    owner->StartRoutine(ExtensionMethod::OpenCanvasGroup(&group, 2.0f, false, &fall));
+    EXPECT_TRUE(panel.activeSelf()) << "activated at the start";
+    FramesToFinish();
+    EXPECT_FALSE(panel.activeSelf());
+    EXPECT_NEAR(group.alpha, 0.0f, 1e-5f);
+
+    // The anchored position moves in x and y only and snaps to the target at the end.
+    SceneObject& icon = Make("icon");
+    RectTransform& rect = icon.AddComponent<RectTransform>();
+    rect.anchoredPosition = {10, 20};
+    owner->StartRoutine(ExtensionMethod::MoveAnchorPos(&rect, {110, 220, 99}, 2.0f, false, &linear));
+    Step(7);
+    EXPECT_GT(rect.anchoredPosition.x, 10.0f);
+    EXPECT_LT(rect.anchoredPosition.x, 110.0f);
+    FramesToFinish();
+    EXPECT_EQ(rect.anchoredPosition, Vec2(110, 220));
+    EXPECT_FALSE(icon.activeSelf());
 }
 
 TEST(ScaledScreenPos, BlendsWidthAndHeightRatiosClampingTheMatch) {
