@@ -59,8 +59,11 @@ void BM_DefaultLevelFrame(benchmark::State& state) {
     Time::Reset();
     Scene scene;
     FrameLoop loop;
+    app::InstallModules(loop);
     Level::Load(LevelSource::Embedded("default level", embedded::defaultLevel), scene);
-    for (int i = 0; i < 90; ++i) loop.RunFrame(1.0f / 30.0f);
+    // Past the practice targets (their first hits clone effects and copy materials): from here
+    // on bullets and effects come from their pools.
+    for (int i = 0; i < 400; ++i) loop.RunFrame(1.0f / 30.0f);
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) loop.RunFrame(1.0f / 30.0f);
     state.counters["allocs/frame"] =
