@@ -2,13 +2,13 @@
 // two compare: a recycled track of static boxes, trigger gates, bullets flying through them, and
 // the casts and overlaps a runner makes every frame. The counts it reports are the acceptance
 // check of the query and trigger semantics: a mismatch fails the benchmark.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
 #include "engine/core/Layers.h"
@@ -197,8 +197,7 @@ void BM_RunnerPhysics(benchmark::State& state) {
             mismatches += std::string(mismatches.empty() ? "" : ", ") + name + " " + std::to_string(values.first) +
                           " (expected " + std::to_string(values.second) + ")";
     }
-    if (!mismatches.empty())
-        state.SkipWithError(("counts differ from the reference port: " + mismatches).c_str());
+    if (!mismatches.empty()) state.SkipWithError(("counts differ from the reference port: " + mismatches).c_str());
 }
 BENCHMARK(BM_RunnerPhysics)
     ->ArgName("scale")

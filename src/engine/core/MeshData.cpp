@@ -83,8 +83,10 @@ void AddCap(MeshData& m, float y, float radius, bool top, int segments) {
         AddVertex(m, {radius * cx, y, radius * cz}, n, {0.5f + 0.5f * cx, 0.5f + 0.5f * cz});
     }
     for (uint32_t s = 0; s < uint32_t(segments); ++s) {
-        if (top) AddTriangle(m, center, first + s, first + s + 1);
-        else AddTriangle(m, center, first + s + 1, first + s);
+        if (top)
+            AddTriangle(m, center, first + s, first + s + 1);
+        else
+            AddTriangle(m, center, first + s + 1, first + s);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "engine/physics/BulletMemory.h"
 
+#include <LinearMath/btAlignedAllocator.h>
+
 #include <cstddef>
 #include <cstdlib>
-
-#include <LinearMath/btAlignedAllocator.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

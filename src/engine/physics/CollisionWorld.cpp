@@ -1,13 +1,13 @@
 #include "engine/physics/CollisionWorld.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "engine/core/Assert.h"
 #include "engine/physics/BoxCollider.h"
@@ -75,25 +75,23 @@ bool Normalized(Vec3 v, Vec3& out) {
 
 }  // namespace
 
-/// A collider's side of the world: its Bullet object and shape, and what was last applied.
+/// A collider's side of the world: its Bullet object and shape as last applied.
 struct Body {
     Collider* collider = nullptr;
-    const Transform* transform = nullptr;
     Collider::Kind kind = Collider::Kind::Box;
-    /// When the collider first joined the world: the order of overlap results and of ties.
-    uint64_t order = 0;
+    /// When the collider first joined the world: the order of reports, overlap results and ties.
+    uint32_t order = 0;
+    /// How many trigger reports had run when the collider last joined.
+    uint64_t joinedAt = 0;
     /// The last query that marked this body (found, or excluded from a sweep).
     uint64_t stamp = 0;
-    /// Index in the world's list of joined bodies.
+    /// Index in the world's list of joined colliders.
     size_t slot = 0;
     bool inBullet = false;
-    bool placed = false;
 
-    ShapeRequest shape;
-    Vec3 position{0.0f};
-    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // As applied, for the queries that look at the shape itself.
     Vec3 scale{1.0f};
-    // The applied world-space dimensions, for the ray's containment test.
+    int axis = 1;
     btVector3 halfExtents{0, 0, 0};
     btScalar radius = 0;
     btScalar halfHeight = 0;
@@ -105,6 +103,20 @@ struct Body {
     std::unique_ptr<btScaledBvhTriangleMeshShape> scaledMesh;
     std::unique_ptr<btConvexInternalShape> convex;
     btCollisionObject object;
+};
+
+/// A joined collider as the sync sees it: packed together, so that checking thousands of
+/// colliders that did not move touches little more than their transforms.
+struct Joined {
+    const Transform* transform = nullptr;
+    const Collider* collider = nullptr;
+    Body* body = nullptr;
+    Collider::Kind kind = Collider::Kind::Box;
+    bool placed = false;
+    Vec3 position{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 scale{1.0f};
+    ShapeRequest shape;
 };
 
 namespace {
@@ -125,7 +137,7 @@ bool Contains(const Body& b, Vec3 point) {
         case Collider::Kind::Sphere:
             return p.length2() <= b.radius * b.radius;
         case Collider::Kind::Capsule: {
-            const int axis = b.shape.axis;
+            const int axis = b.axis;
             btVector3 offset = p;
             offset[axis] -= btClamped(p[axis], -b.halfHeight, b.halfHeight);
             return offset.length2() <= b.radius * b.radius;
@@ -140,7 +152,7 @@ bool Contains(const Body& b, Vec3 point) {
 class ProbeCallback final : public btCollisionWorld::ContactResultCallback {
 public:
     ProbeCallback(const btCollisionObject& probe, LayerMask mask, uint64_t stamp,
-                  std::vector<std::pair<uint64_t, Collider*>>* found)
+                  std::vector<std::pair<uint32_t, Collider*>>* found)
         : probe_(probe), mask_(mask), stamp_(stamp), found_(found) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return InMask(BodyOf(proxy), mask_); }
@@ -162,7 +174,7 @@ private:
     const btCollisionObject& probe_;
     LayerMask mask_;
     uint64_t stamp_;
-    std::vector<std::pair<uint64_t, Collider*>>* found_;
+    std::vector<std::pair<uint32_t, Collider*>>* found_;
 };
 
 // Bullet reports a hit only when it is strictly nearer than the best so far, and which of two
@@ -261,9 +273,9 @@ void DescribeTriangleHit(const Body& b, int triangle, Vec3 point, Vec3 direction
     const uint32_t ia = mesh.indices[first], ib = mesh.indices[first + 1], ic = mesh.indices[first + 2];
     const Vec3 a = mesh.positions[ia], ab = mesh.positions[ib] - a, ac = mesh.positions[ic] - a;
     // Barycentric weights are kept by affine maps, so they are found in the mesh's own space.
+    const btTransform& placed = b.object.getWorldTransform();
     const Vec3 scale = ClampedScale(b.scale);
-    const Vec3 origin = b.position + b.rotation * (b.scale * b.shape.center);
-    const Vec3 ap = (glm::inverse(b.rotation) * (point - origin)) / scale - a;
+    const Vec3 ap = FromBt(placed.invXform(ToBt(point))) / scale - a;
     const float d00 = glm::dot(ab, ab), d01 = glm::dot(ab, ac), d11 = glm::dot(ac, ac);
     const float d20 = glm::dot(ap, ab), d21 = glm::dot(ap, ac);
     const float denominator = d00 * d11 - d01 * d01;
@@ -280,8 +292,7 @@ void DescribeTriangleHit(const Body& b, int triangle, Vec3 point, Vec3 direction
             hit.textureCoord = wa * mesh.uvs[ia] + wb * mesh.uvs[ib] + wc * mesh.uvs[ic];
     }
     // Normals map through the inverse transpose of the scale.
-    const Vec3 n = b.rotation * (glm::cross(ab, ac) / scale);
-    hit.normal = FacingNormal(ToBt(n), direction);
+    hit.normal = FacingNormal(placed.getBasis() * ToBt(glm::cross(ab, ac) / scale), direction);
 }
 
 }  // namespace
@@ -299,22 +310,21 @@ struct CollisionWorld::Impl {
     btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
     btBoxBoxCollisionAlgorithm::CreateFunc boxBox;
 
-    std::vector<Body*> joined;
-    uint64_t nextOrder = 0;
+    std::vector<Joined> joined;
+    uint32_t nextOrder = 0;
     uint32_t nextMembership = 0;
     uint64_t nextStamp = 0;
+    uint64_t reports = 0;
 
     struct Touch {
-        uint64_t key;  // the pair's identity: both memberships
-        Body* a;       // the one that first joined the world earlier
+        uint64_t key;  // both join orders, the earlier one high
+        Body* a;       // the one that first joined earlier
         Body* b;
     };
     std::vector<Touch> touching;
-    std::vector<uint64_t> previous;  // last report's keys, sorted
-    std::vector<bool> entered;
-    std::vector<size_t> order;
+    std::vector<uint64_t> previous;  // the last report's keys, sorted
     std::vector<TriggerPair> pairs;
-    std::vector<std::pair<uint64_t, Collider*>> found;
+    std::vector<std::pair<uint32_t, Collider*>> found;
 
     Impl() {
         boxSphere.m_swapped = true;
@@ -330,7 +340,6 @@ struct CollisionWorld::Impl {
     Body* CreateBody(Collider& c) {
         auto* b = new Body;
         b->collider = &c;
-        b->transform = &c.transform();
         b->kind = c.kind();
         switch (b->kind) {
             case Collider::Kind::Box: {
@@ -356,12 +365,11 @@ struct CollisionWorld::Impl {
         return b;
     }
 
-    static ShapeRequest Request(const Body& b) {
-        const Collider& c = *b.collider;
+    static ShapeRequest Request(const Collider& c, Collider::Kind kind) {
         ShapeRequest r;
         r.center = c.center;
         r.trigger = c.isTrigger;
-        switch (b.kind) {
+        switch (kind) {
             case Collider::Kind::Box:
                 r.dims = static_cast<const BoxCollider&>(c).size;
                 break;
@@ -392,7 +400,8 @@ struct CollisionWorld::Impl {
         const std::string& name = b.collider->gameObject().name();
         ENGINE_ASSERT(m.indices.size() % 3 == 0, "mesh of the MeshCollider on '" + name + "' has a partial triangle");
         for (uint32_t i : m.indices)
-            ENGINE_ASSERT(i < m.positions.size(), "mesh of the MeshCollider on '" + name + "' indexes past its vertices");
+            ENGINE_ASSERT(i < m.positions.size(),
+                          "mesh of the MeshCollider on '" + name + "' indexes past its vertices");
         btIndexedMesh part;
         part.m_numTriangles = int(m.indices.size() / 3);
         part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m.indices.data());
@@ -410,9 +419,10 @@ struct CollisionWorld::Impl {
         b.object.setCollisionShape(b.scaledMesh.get());
     }
 
-    void ApplyDimensions(Body& b) {
+    static void ApplyDimensions(Body& b, const ShapeRequest& shape) {
         const Vec3 s = glm::abs(b.scale);
-        const Vec3 dims = glm::abs(b.shape.dims);
+        const Vec3 dims = glm::abs(shape.dims);
+        b.axis = shape.axis;
         switch (b.kind) {
             case Collider::Kind::Box: {
                 b.halfExtents = ToBt(0.5f * dims * s);
@@ -424,7 +434,7 @@ struct CollisionWorld::Impl {
                 static_cast<btSphereShape&>(*b.convex).setUnscaledRadius(b.radius);
                 break;
             case Collider::Kind::Capsule: {
-                const int axis = b.shape.axis;
+                const int axis = shape.axis;
                 b.radius = dims.x * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
                 b.halfHeight = std::max(0.0f, 0.5f * dims.y * s[axis] - b.radius);
                 static_cast<CapsuleShape&>(*b.convex).Set(axis, b.radius, b.halfHeight);
@@ -436,9 +446,9 @@ struct CollisionWorld::Impl {
         }
     }
 
-    /// Brings one body to its collider's fields and its object's world placement.
-    void Sync(Body& b) {
-        const Transform& t = *b.transform;
+    /// Brings one collider's body to its fields and its object's world placement.
+    void Sync(Joined& j) {
+        const Transform& t = *j.transform;
         Vec3 p, s;
         Quat r;
         if (!t.parent()) {
@@ -450,26 +460,26 @@ struct CollisionWorld::Impl {
             r = t.rotation();
             s = t.lossyScale();
         }
-        const ShapeRequest want = Request(b);
-        const bool meshChanged = want.mesh != b.shape.mesh;
-        const bool triggerChanged = want.trigger != b.shape.trigger;
-        const bool resized = !b.placed || meshChanged || s != b.scale || want.dims != b.shape.dims ||
-                             want.axis != b.shape.axis;
-        const bool moved = !b.placed || p != b.position || r != b.rotation || want.center != b.shape.center;
-        if (!resized && !moved && !triggerChanged) return;
+        const ShapeRequest want = Request(*j.collider, j.kind);
+        if (j.placed && p == j.position && r == j.rotation && s == j.scale && want == j.shape) return;
 
-        if (b.inBullet && (meshChanged || triggerChanged)) {
+        Body& b = *j.body;
+        const bool meshChanged = want.mesh != j.shape.mesh;
+        if (b.inBullet && (meshChanged || want.trigger != j.shape.trigger)) {
             // Pairs and their algorithms belong to the old shape and groups.
             world.removeCollisionObject(&b.object);
             b.inBullet = false;
         }
         if (meshChanged) BuildMesh(b);
-        b.position = p;
-        b.rotation = r;
-        b.scale = s;
-        b.shape = want;
-        b.placed = true;
-        if (resized) ApplyDimensions(b);
+        if (!j.placed || meshChanged || s != j.scale || want.dims != j.shape.dims || want.axis != j.shape.axis) {
+            b.scale = s;
+            ApplyDimensions(b, want);
+        }
+        j.placed = true;
+        j.position = p;
+        j.rotation = r;
+        j.scale = s;
+        j.shape = want;
         b.object.setWorldTransform(btTransform(ToBt(r), ToBt(p + r * (s * want.center))));
         if (b.inBullet) {
             world.updateSingleAabb(&b.object);
@@ -482,56 +492,64 @@ struct CollisionWorld::Impl {
     }
 
     void SyncAll() {
-        for (Body* b : joined) Sync(*b);
+        // The check is bound by memory: fetch a few colliders ahead while this one is compared.
+        constexpr size_t kAhead = 8;
+        const size_t n = joined.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                const Joined& ahead = joined[i + kAhead];
+                __builtin_prefetch(static_cast<const Component*>(ahead.transform) + 1);
+                __builtin_prefetch(&ahead.collider->center);
+            }
+            Sync(joined[i]);
+        }
     }
 
     const std::vector<TriggerPair>& FindTriggerPairs() {
+        ++reports;
         SyncAll();
         // Manifolds keep last frame's points until something refreshes them; without a clear,
         // a pair that parted would still look touching for a frame.
         for (int i = 0, n = dispatcher.getNumManifolds(); i < n; ++i)
             dispatcher.getManifoldByIndexInternal(i)->clearManifold();
         world.computeOverlappingPairs();
-        dispatcher.dispatchAllCollisionPairs(broadphase.getOverlappingPairCache(), world.getDispatchInfo(), &dispatcher);
+        dispatcher.dispatchAllCollisionPairs(broadphase.getOverlappingPairCache(), world.getDispatchInfo(),
+                                             &dispatcher);
 
         touching.clear();
         for (int i = 0, n = dispatcher.getNumManifolds(); i < n; ++i) {
             const btPersistentManifold& m = *dispatcher.getManifoldByIndexInternal(i);
             bool touches = false;
-            for (int p = 0; p < m.getNumContacts() && !touches; ++p) touches = m.getContactPoint(p).getDistance() <= kTouching;
+            for (int p = 0; p < m.getNumContacts() && !touches; ++p)
+                touches = m.getContactPoint(p).getDistance() <= kTouching;
             if (!touches) continue;
             Body* a = &BodyOf(m.getBody0());
             Body* b = &BodyOf(m.getBody1());
             if (a->order > b->order) std::swap(a, b);
-            const uint32_t ma = a->collider->membership_, mb = b->collider->membership_;
-            touching.push_back({ma < mb ? uint64_t(ma) << 32 | mb : uint64_t(mb) << 32 | ma, a, b});
+            touching.push_back({uint64_t(a->order) << 32 | b->order, a, b});
         }
+        // Sorted by join order, which stays put while colliders come and go: the report order.
         std::sort(touching.begin(), touching.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
         touching.erase(std::unique(touching.begin(), touching.end(),
                                    [](const Touch& x, const Touch& y) { return x.key == y.key; }),
                        touching.end());
-        entered.clear();
-        for (const Touch& t : touching) entered.push_back(!std::binary_search(previous.begin(), previous.end(), t.key));
-        previous.clear();
-        for (const Touch& t : touching) previous.push_back(t.key);
 
-        // Reported in the order the colliders first joined, which stays put while they come and go.
-        order.clear();
-        for (size_t i = 0; i < touching.size(); ++i) order.push_back(i);
-        std::sort(order.begin(), order.end(), [this](size_t x, size_t y) {
-            const Touch &p = touching[x], &q = touching[y];
-            return p.a->order != q.a->order ? p.a->order < q.a->order : p.b->order < q.b->order;
-        });
         pairs.clear();
-        for (size_t i : order) {
-            const Touch& t = touching[i];
+        size_t last = 0;
+        for (const Touch& t : touching) {
+            while (last < previous.size() && previous[last] < t.key) ++last;
+            // The same two colliders touched at the last report, and neither has left since.
+            const bool lasted = last < previous.size() && previous[last] == t.key && t.a->joinedAt + 1 < reports &&
+                                t.b->joinedAt + 1 < reports;
             TriggerPair& p = pairs.emplace_back();
             p.first = t.a->collider;
             p.second = t.b->collider;
             p.firstMembership = t.a->collider->membership_;
             p.secondMembership = t.b->collider->membership_;
-            p.entered = entered[i];
+            p.entered = !lasted;
         }
+        previous.clear();
+        for (const Touch& t : touching) previous.push_back(t.key);
         return pairs;
     }
 };
@@ -555,10 +573,16 @@ void CollisionWorld::Add(Collider& c) {
     if (++w.nextMembership == 0) ++w.nextMembership;
     c.membership_ = w.nextMembership;
     Body& b = *c.body_;
+    b.joinedAt = w.reports;
     b.slot = w.joined.size();
-    w.joined.push_back(&b);
-    b.placed = false;
-    w.Sync(b);
+    // Bullet sees the collider at the next sync, by which time a collider added at run time has
+    // its fields set.
+    Joined& j = w.joined.emplace_back();
+    j.transform = &c.transform();
+    j.collider = &c;
+    j.body = &b;
+    j.kind = b.kind;
+    j.shape.mesh = b.meshData.get();
 }
 
 void CollisionWorld::Remove(Collider& c) {
@@ -569,9 +593,8 @@ void CollisionWorld::Remove(Collider& c) {
         w.world.removeCollisionObject(&b.object);
         b.inBullet = false;
     }
-    Body* last = w.joined.back();
-    w.joined[b.slot] = last;
-    last->slot = b.slot;
+    w.joined[b.slot] = w.joined.back();
+    w.joined[b.slot].body->slot = b.slot;
     w.joined.pop_back();
     c.membership_ = 0;
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/Ref.h"
 
 namespace engine {
 class Collider;
@@ -18,12 +17,14 @@ class Collider;
 namespace engine::detail {
 
 /// A touching pair with at least one trigger; `first` joined the world before `second`.
+/// The pointers stay readable for the whole frame (objects are freed at its end); whether the
+/// colliders are still in the pair is told by their memberships.
 struct TriggerPair {
-    Ref<Collider> first;
-    Ref<Collider> second;
+    Collider* first = nullptr;
+    Collider* second = nullptr;
     uint32_t firstMembership = 0;
     uint32_t secondMembership = 0;
-    /// Not touching at the previous report.
+    /// Not touching at the previous report, or one of them left the world since.
     bool entered = false;
 };
 

@@ -35,7 +35,7 @@ void MeshCollider::Describe(Description<MeshCollider>& d) {
 }
 
 void FieldTraits<std::shared_ptr<const MeshData>>::Read(std::shared_ptr<const MeshData>& v, const Json& j,
-                                                         ReadContext& c) {
+                                                        ReadContext& c) {
     if (j.is_null()) {
         v = nullptr;
         return;

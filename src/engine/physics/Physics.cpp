@@ -8,29 +8,31 @@ namespace engine {
 namespace detail {
 
 struct TriggerDelivery {
-    /// Both colliders still in the world with the membership the pair was found with.
+    /// Both colliders still in the world, with the memberships the pair was found with: a hook
+    /// may have switched one off, deactivated or destroyed its object, even switched it back on.
     static bool Lasts(const TriggerPair& p) {
-        const Collider* a = p.first.Get();
-        const Collider* b = p.second.Get();
-        return a && b && a->membership_ == p.firstMembership && b->membership_ == p.secondMembership;
+        return p.first->membership_ == p.firstMembership && p.second->membership_ == p.secondMembership &&
+               !p.first->IsInvalidated() && !p.second->IsInvalidated();
     }
 
     static void ToComponentsOf(Collider& receiver, Collider& other, const TriggerPair& p) {
-        // By index: a hook may add components (the list may move) or switch this object off.
-        const auto& components = receiver.gameObject().components();
+        SceneObject& object = receiver.gameObject();
+        // By index: a hook may add components (the list may move). The receiver being in the
+        // world means its object is active; each component still needs to be enabled and alive.
+        const auto& components = object.components();
         for (size_t i = 0; i < components.size(); ++i) {
-            if (!Lasts(p)) return;
             Component& c = *components[i];
-            if (!c.IsActiveAndEnabled()) continue;
-            if (p.entered) c.OnTriggerEnter(other);
-            else c.OnTriggerStay(other);
+            if (&c == &object.transform() || !c.enabled() || c.IsInvalidated()) continue;
+            if (!Lasts(p)) return;
+            if (p.entered)
+                c.OnTriggerEnter(other);
+            else
+                c.OnTriggerStay(other);
         }
     }
 
     static void Send(const TriggerPair& p) {
-        if (!Lasts(p)) return;
         ToComponentsOf(*p.first, *p.second, p);
-        if (!Lasts(p)) return;
         ToComponentsOf(*p.second, *p.first, p);
     }
 };
@@ -52,7 +54,8 @@ size_t OverlapBox(Vec3 center, Vec3 halfExtents, LayerMask mask, std::vector<Col
 }
 
 void ReportTriggers() {
-    for (const detail::TriggerPair& p : detail::CollisionWorld::Get().FindTriggerPairs()) detail::TriggerDelivery::Send(p);
+    for (const detail::TriggerPair& p : detail::CollisionWorld::Get().FindTriggerPairs())
+        detail::TriggerDelivery::Send(p);
 }
 
 Stats GetStats() { return detail::CollisionWorld::Get().GetStats(); }

@@ -60,9 +60,9 @@ void ReportTriggers();
 
 /// What the collision world holds, for benchmarks and tests.
 struct Stats {
-    size_t colliders = 0;         ///< in the world now
-    size_t candidatePairs = 0;    ///< broadphase pairs with at least one trigger
-    size_t touchingPairs = 0;     ///< found by the last ReportTriggers
+    size_t colliders = 0;           ///< in the world now
+    size_t candidatePairs = 0;      ///< broadphase pairs with at least one trigger
+    size_t touchingPairs = 0;       ///< found by the last ReportTriggers
     uint64_t bulletHeapBlocks = 0;  ///< taken from the system for Bullet since start (never given back)
 };
 Stats GetStats();

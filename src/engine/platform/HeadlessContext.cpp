@@ -1,11 +1,11 @@
 #include "engine/platform/HeadlessContext.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 
 namespace engine::platform {
 

@@ -1,13 +1,19 @@
 #include "engine/platform/Window.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
-#include <SDL.h>
-
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The dev build's leak check: D-Bus, which SDL starts for the screen saver, keeps a buffer for
+// the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
 
 namespace engine::platform {
 
@@ -30,7 +36,9 @@ struct Window::Impl {
         for (SDL_GameController* c : controllers) SDL_GameControllerClose(c);
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        // No SDL_Quit (and one extra GL library load in Open): unloading the GL driver makes its
+        // few cached allocations look leaked to the dev build's sanitizers. The process ends right
+        // after the window anyway.
     }
 
     void UpdateSize() {
@@ -49,18 +57,39 @@ struct Window::Impl {
 
     static bool KeyOf(SDL_Scancode code, Key& key) {
         switch (code) {
-            case SDL_SCANCODE_A: key = Key::A; return true;
-            case SDL_SCANCODE_D: key = Key::D; return true;
-            case SDL_SCANCODE_LEFT: key = Key::Left; return true;
-            case SDL_SCANCODE_RIGHT: key = Key::Right; return true;
-            case SDL_SCANCODE_UP: key = Key::Up; return true;
-            case SDL_SCANCODE_DOWN: key = Key::Down; return true;
-            case SDL_SCANCODE_C: key = Key::C; return true;
-            case SDL_SCANCODE_ESCAPE: key = Key::Escape; return true;
-            case SDL_SCANCODE_SPACE: key = Key::Space; return true;
+            case SDL_SCANCODE_A:
+                key = Key::A;
+                return true;
+            case SDL_SCANCODE_D:
+                key = Key::D;
+                return true;
+            case SDL_SCANCODE_LEFT:
+                key = Key::Left;
+                return true;
+            case SDL_SCANCODE_RIGHT:
+                key = Key::Right;
+                return true;
+            case SDL_SCANCODE_UP:
+                key = Key::Up;
+                return true;
+            case SDL_SCANCODE_DOWN:
+                key = Key::Down;
+                return true;
+            case SDL_SCANCODE_C:
+                key = Key::C;
+                return true;
+            case SDL_SCANCODE_ESCAPE:
+                key = Key::Escape;
+                return true;
+            case SDL_SCANCODE_SPACE:
+                key = Key::Space;
+                return true;
             case SDL_SCANCODE_RETURN:
-            case SDL_SCANCODE_KP_ENTER: key = Key::Return; return true;
-            default: return false;
+            case SDL_SCANCODE_KP_ENTER:
+                key = Key::Return;
+                return true;
+            default:
+                return false;
         }
     }
 };
@@ -77,6 +106,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         throw std::runtime_error(std::string("cannot start the window system: ") + SDL_GetError());
     auto impl = std::make_unique<Impl>();
+    SDL_GL_LoadLibrary(nullptr);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -109,7 +139,9 @@ bool Window::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: open = false; break;
+            case SDL_QUIT:
+                open = false;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
@@ -161,7 +193,8 @@ bool Window::PumpEvents() {
                     Input::SetStickX(e.caxis.value < 0 ? float(e.caxis.value) / 32768.0f
                                                        : float(e.caxis.value) / 32767.0f);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return open;

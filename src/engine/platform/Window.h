@@ -9,7 +9,7 @@
 namespace engine::platform {
 
 struct WindowSettings {
-    int width = 540;   ///< window size in screen points (portrait by default)
+    int width = 540;  ///< window size in screen points (portrait by default)
     int height = 960;
     std::string title = "Runner";
     bool resizable = true;

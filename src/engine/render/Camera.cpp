@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
@@ -92,4 +91,3 @@ void Camera::Active(std::vector<Camera*>& out) {
 }
 
 }  // namespace engine
-

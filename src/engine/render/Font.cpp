@@ -1,13 +1,13 @@
 #include "engine/render/Font.h"
 
+#include <stb_truetype.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <unordered_map>
-
-#include <stb_truetype.h>
 
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
@@ -92,8 +92,7 @@ struct Font::Impl {
             for (int y = 0; y < std::min(h, g.height); ++y)
                 for (int x = 0; x < std::min(w, g.width); ++x) {
                     // Atlas rows run bottom first; the glyph bitmap runs top first.
-                    const size_t dst =
-                        (size_t(g.atlasY + g.height - 1 - y) * kAtlasWidth + size_t(g.atlasX + x)) * 4;
+                    const size_t dst = (size_t(g.atlasY + g.height - 1 - y) * kAtlasWidth + size_t(g.atlasX + x)) * 4;
                     const uint8_t d = sdf[y * w + x];
                     pixels[dst] = pixels[dst + 1] = pixels[dst + 2] = d;
                     pixels[dst + 3] = 255;

@@ -18,12 +18,12 @@ namespace engine::render {
 
 /// One drawn copy of a mesh: the per-object part of the lit shader's inputs.
 struct InstanceData {
-    Vec4 model[4];        ///< columns of local-to-world
-    Vec4 normal[3];       ///< columns of the inverse transpose (w unused)
+    Vec4 model[4];   ///< columns of local-to-world
+    Vec4 normal[3];  ///< columns of the inverse transpose (w unused)
     Color color;
     Color oilColor;
-    Vec4 params;          ///< flash, emission, fill amount, 1 = lit
-    Vec4 uvTransform;     ///< scale.xy, offset.xy
+    Vec4 params;       ///< flash, emission, fill amount, 1 = lit
+    Vec4 uvTransform;  ///< scale.xy, offset.xy
 };
 
 /// A vertex of camera-built geometry: text, lines, billboards, screen quads.
@@ -69,7 +69,7 @@ struct ViewPass {
     bool depthTest = true;
     Color background{0.0f, 0.0f, 0.0f, 1.0f};
     float fogStart = 0.0f;
-    float fogEnd = 0.0f;     ///< <= fogStart: no fog
+    float fogEnd = 0.0f;  ///< <= fogStart: no fog
     Lighting lighting;
     uint32_t firstCommand = 0;
     uint32_t commandCount = 0;

@@ -2,11 +2,11 @@
 // (text, lines, billboards, UI), into a multisampled framebuffer of its own that is resolved
 // into a plain one. Captures read the resolved one, so a window and a headless run give the
 // same pixels; a window then gets it copied to its own framebuffer.
+#include <GLES3/gl3.h>
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
-
-#include <GLES3/gl3.h>
 
 #include "engine/core/Log.h"
 #include "engine/render/Backend.h"
@@ -222,9 +222,10 @@ public:
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         const std::string name = renderer ? renderer : "";
-        const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+        const bool software = name.find("llvmpipe") != std::string::npos ||
+                              name.find("softpipe") != std::string::npos ||
                               name.find("SwiftShader") != std::string::npos;
-        samples_ = !software && maxSamples >= 4 ? 4 : 2;
+        samples_ = !software && maxSamples >= 4 ? 4 : 0;
     }
 
     ~GlesBackend() override {
@@ -272,8 +273,10 @@ public:
             if (pass.clearDepth) clear |= GL_DEPTH_BUFFER_BIT;
             glDepthMask(GL_TRUE);
             if (clear) glClear(clear);
-            if (pass.depthTest) glEnable(GL_DEPTH_TEST);
-            else glDisable(GL_DEPTH_TEST);
+            if (pass.depthTest)
+                glEnable(GL_DEPTH_TEST);
+            else
+                glDisable(GL_DEPTH_TEST);
             SetPassUniforms(lit_, pass);
             SetPassUniforms(dynamic_, pass);
             for (uint32_t i = 0; i < pass.commandCount; ++i) Draw(frame.commands[pass.firstCommand + i]);
@@ -357,8 +360,8 @@ private:
         for (size_t i = 0; i < d.positions.size(); ++i) {
             const Vec3 n = i < d.normals.size() ? d.normals[i] : Vec3(0, 1, 0);
             const Vec2 uv = i < d.uvs.size() ? d.uvs[i] : Vec2(0.0f);
-            interleaved.insert(interleaved.end(), {d.positions[i].x, d.positions[i].y, d.positions[i].z, n.x, n.y,
-                                                   n.z, uv.x, uv.y});
+            interleaved.insert(interleaved.end(),
+                               {d.positions[i].x, d.positions[i].y, d.positions[i].z, n.x, n.y, n.z, uv.x, uv.y});
         }
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -411,7 +414,9 @@ private:
             const bool mips = linear && t.wrap == TextureWrap::Repeat && (t.width() > 1 || t.height() > 1);
             if (mips) glGenerateMipmap(GL_TEXTURE_2D);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                            mips ? GL_LINEAR_MIPMAP_LINEAR : linear ? GL_LINEAR : GL_NEAREST);
+                            mips     ? GL_LINEAR_MIPMAP_LINEAR
+                            : linear ? GL_LINEAR
+                                     : GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
             const GLint wrap = t.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -441,7 +446,9 @@ private:
 
     void Draw(const DrawCommand& c) {
         switch (c.blend) {
-            case Blend::Opaque: glDisable(GL_BLEND); break;
+            case Blend::Opaque:
+                glDisable(GL_BLEND);
+                break;
             case Blend::Alpha:
                 glEnable(GL_BLEND);
                 // Separate alpha keeps the framebuffer opaque, so captures match the window.
@@ -453,8 +460,10 @@ private:
                 break;
         }
         glDepthMask(c.depthWrite ? GL_TRUE : GL_FALSE);
-        if (c.doubleSided) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
+        if (c.doubleSided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
         const Texture* tex = c.font ? &c.font->atlas() : c.texture ? c.texture : Texture::White().get();
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, EnsureTexture(*tex));
@@ -504,8 +513,10 @@ private:
         }
         glGenRenderbuffers(1, &depth_);
         glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        if (samples_ > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width, height);
-        else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        if (samples_ > 0)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width, height);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             Log::Error("the frame buffer of " + std::to_string(width) + " x " + std::to_string(height) +

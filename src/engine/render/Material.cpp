@@ -16,9 +16,12 @@ float Material::GetFloat(std::string_view property) const {
 }
 
 void Material::SetFloat(std::string_view property, float value) {
-    if (property == "_Flash") flash_ = value;
-    else if (property == "_Emission") emission_ = value;
-    else if (property == "_FillAmount") fillAmount_ = value;
+    if (property == "_Flash")
+        flash_ = value;
+    else if (property == "_Emission")
+        emission_ = value;
+    else if (property == "_FillAmount")
+        fillAmount_ = value;
     else {
         for (auto& [name, v] : floats_)
             if (name == property) {
@@ -38,8 +41,10 @@ Color Material::GetColor(std::string_view property) const {
 }
 
 void Material::SetColor(std::string_view property, Color value) {
-    if (property == "_Color") color_ = value;
-    else if (property == "_OilColor") oilColor_ = value;
+    if (property == "_Color")
+        color_ = value;
+    else if (property == "_OilColor")
+        oilColor_ = value;
     else {
         for (auto& [name, v] : colors_)
             if (name == property) {

@@ -65,7 +65,6 @@ public:
 
 private:
     friend class MeshRenderer;
-    friend class LineRenderer;
     friend struct FieldTraits<std::shared_ptr<Material>>;
 
     std::string name_;

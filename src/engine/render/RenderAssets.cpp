@@ -1,9 +1,9 @@
 // The level file's render asset categories (meshes, materials, textures, fonts), the fields
 // that name those assets, and the registration of the render components.
+#include <stb_image.h>
+
 #include <fstream>
 #include <iterator>
-
-#include <stb_image.h>
 
 #include "engine/level/Level.h"
 #include "engine/reflect/Description.h"
@@ -135,9 +135,10 @@ std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& 
             ReadContext::Step step(ctx, "fill");
             ctx.Fail("a share from 0 to 1", def["fill"]);
         }
-        texture = Texture::ProceduralWithFill(kind, int(size.x), int(size.y), colors[0], colors[1], count, fill, name);
+        texture = Texture::Procedural(kind, int(size.x), int(size.y), colors[0], colors[1], count, fill, name);
     }
-    texture->wrap = Choice(def, "wrap", {"repeat", "clamp"}, ctx) == "repeat" ? TextureWrap::Repeat : TextureWrap::Clamp;
+    texture->wrap =
+        Choice(def, "wrap", {"repeat", "clamp"}, ctx) == "repeat" ? TextureWrap::Repeat : TextureWrap::Clamp;
     texture->filter =
         Choice(def, "filter", {"linear", "point"}, ctx) == "linear" ? TextureFilter::Linear : TextureFilter::Point;
     return texture;
@@ -226,7 +227,7 @@ void FieldTraits<std::shared_ptr<Material>>::Read(std::shared_ptr<Material>& v, 
 }
 Json FieldTraits<std::shared_ptr<Material>>::Write(const std::shared_ptr<Material>& v) { return NameOf(v); }
 void FieldTraits<std::shared_ptr<Material>>::Copy(std::shared_ptr<Material>& dst, const std::shared_ptr<Material>& src,
-                                                   const CloneMap&) {
+                                                  const CloneMap&) {
     if (src && src->owner() != 0) {
         // A renderer's own copy: the clone starts from the same look but writes to its own.
         dst = std::make_shared<Material>(*src);

@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class Font;
 class Texture;
 
 enum class TextAlign { Left, Center, Right };
@@ -41,6 +42,8 @@ struct ScreenText {
     TextAlign align = TextAlign::Center;
     /// A dark outline keeps white text readable over bright scenes.
     bool outline = true;
+    /// Null: the default font.
+    const Font* font = nullptr;
 };
 
 struct Billboard {

@@ -1,10 +1,11 @@
 #include "engine/render/Renderer.h"
 
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <cmath>
-
 #include <glm/ext/matrix_clip_space.hpp>
-#include <stb_image_write.h>
+#include <glm/ext/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -39,10 +40,11 @@ struct Item {
     DynamicMode mode = DynamicMode::Textured;
     bool doubleSided = false;
     float outline = 0.0f;
-    float depth = 0.0f;   // view distance, for back-to-front order
-    uint32_t order = 0;   // submission order, to keep ties stable
-    uint32_t first = 0;   // scratch instance, or first scratch vertex
-    uint32_t count = 0;   // vertices (dynamic items)
+    uint32_t slot = 0;   // material index on its renderer: overlays draw after what they cover
+    float depth = 0.0f;  // view distance, for back-to-front order
+    uint32_t order = 0;  // submission order, to keep ties stable
+    uint32_t first = 0;  // scratch instance, or first scratch vertex
+    uint32_t count = 0;  // vertices (dynamic items)
 };
 
 struct Frustum {
@@ -170,14 +172,14 @@ public:
             for (size_t i = 0; i < count; ++i) {
                 const Material* mat = i < r->materials.size() ? r->materials[i].get() : &s_.defaultMaterial;
                 if (!mat) mat = &s_.defaultMaterial;
-                AddInstance(r->mesh.get(), m, *mat, depth);
+                AddInstance(r->mesh.get(), m, *mat, depth, uint32_t(i));
             }
         }
         const Mesh* quad = Mesh::Primitive("quad").get();
         for (SpriteRenderer* sp : SpriteRenderer::All()) {
             if (!Visible(*sp, cam)) continue;
-            const Mat4 m = sp->transform().LocalToWorldMatrix() *
-                           glm::scale(Mat4(1.0f), Vec3(sp->size.x, sp->size.y, 1.0f));
+            const Mat4 m =
+                sp->transform().LocalToWorldMatrix() * glm::scale(Mat4(1.0f), Vec3(sp->size.x, sp->size.y, 1.0f));
             const Bounds b = TransformBounds(quad->localBounds(), m);
             if (!frustum.Intersects(b)) continue;
             ++s_.stats.objects;
@@ -193,6 +195,7 @@ public:
         for (size_t i = 0; i < RenderQueue::Billboards().size(); ++i) Board(RenderQueue::Billboards()[i]);
 
         std::sort(s_.opaque.begin(), s_.opaque.end(), [](const Item& a, const Item& b) {
+            if (a.slot != b.slot) return a.slot < b.slot;
             if (a.mesh != b.mesh) return a.mesh < b.mesh;
             if (a.texture != b.texture) return a.texture < b.texture;
             if (a.doubleSided != b.doubleSided) return a.doubleSided < b.doubleSided;
@@ -221,8 +224,10 @@ public:
         s_.scratchVertices.clear();
         Begin(pass);
         for (const RenderQueue::ScreenItem& item : items) {
-            if (item.kind == RenderQueue::ScreenItem::Kind::Quad) ScreenQuadItem(item.quad);
-            else ScreenTextItem(item.text);
+            if (item.kind == RenderQueue::ScreenItem::Kind::Quad)
+                ScreenQuadItem(item.quad);
+            else
+                ScreenTextItem(item.text);
         }
         End();
     }
@@ -251,14 +256,15 @@ private:
         p.commandCount = uint32_t(s_.frame.commands.size()) - p.firstCommand;
     }
 
-    void AddInstance(const Mesh* mesh, const Mat4& m, const Material& mat, float depth) {
+    void AddInstance(const Mesh* mesh, const Mat4& m, const Material& mat, float depth, uint32_t slot) {
         const Texture* tex = mat.mainTexture().get();
-        InstanceItem(mesh, m, mat, tex, ToBlend(mat.blend), mat.doubleSided, depth);
+        InstanceItem(mesh, m, mat, tex, ToBlend(mat.blend), mat.doubleSided, depth, slot);
     }
 
     void InstanceItem(const Mesh* mesh, const Mat4& m, const Material& mat, const Texture* tex, Blend blend,
-                      bool doubleSided, float depth) {
+                      bool doubleSided, float depth, uint32_t slot = 0) {
         Item it;
+        it.slot = slot;
         it.mesh = mesh;
         it.texture = tex;
         it.blend = blend;
@@ -347,8 +353,7 @@ private:
         const Mat4 m = t.transform().LocalToWorldMatrix();
         s_.glyphs.clear();
         font->Layout(t.text, t.fontSize * TextLabel::kWorldUnitsPerPoint, t.alignment, s_.glyphs);
-        Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr,
-                              glm::dot(Vec3(m[3]) - eye_, forward_));
+        Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr, glm::dot(Vec3(m[3]) - eye_, forward_));
         it.font = font;
         it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
         for (const GlyphQuad& g : s_.glyphs) {
@@ -387,7 +392,7 @@ private:
     }
 
     void ScreenTextItem(const ScreenText& t) {
-        const Font* font = Font::Default().get();
+        const Font* font = t.font ? t.font : Font::Default().get();
         if (!font || !t.text || t.text->empty()) return;
         s_.glyphs.clear();
         font->Layout(*t.text, t.fontSize, t.align, s_.glyphs);
@@ -399,8 +404,10 @@ private:
         it.font = font;
         it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
         for (const GlyphQuad& g : s_.glyphs) {
-            const Vec3 p[4] = {{x + g.min.x, y + g.min.y, 0}, {x + g.max.x, y + g.min.y, 0},
-                               {x + g.max.x, y + g.max.y, 0}, {x + g.min.x, y + g.max.y, 0}};
+            const Vec3 p[4] = {{x + g.min.x, y + g.min.y, 0},
+                               {x + g.max.x, y + g.min.y, 0},
+                               {x + g.max.x, y + g.max.y, 0},
+                               {x + g.min.x, y + g.max.y, 0}};
             const Vec2 uv[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
             AddQuad(s_.scratchVertices, p, uv, t.color);
         }
@@ -411,8 +418,8 @@ private:
     void Emit(const Item& it) {
         FrameList& f = s_.frame;
         DrawCommand* last = f.commands.size() > s_.passFirstCommand ? &f.commands.back() : nullptr;
-        const bool sameState = last && last->mesh == it.mesh && last->texture == it.texture &&
-                               last->font == it.font && last->blend == it.blend && last->mode == it.mode &&
+        const bool sameState = last && last->mesh == it.mesh && last->texture == it.texture && last->font == it.font &&
+                               last->blend == it.blend && last->mode == it.mode &&
                                last->doubleSided == it.doubleSided && last->outline == it.outline;
         uint32_t first = 0, count = 0;
         if (it.mesh) {

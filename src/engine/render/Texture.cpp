@@ -55,13 +55,8 @@ void Texture::SetPixel(int x, int y, Color color) {
     for (int c = 0; c < 4; ++c) pixels_[i + size_t(c)] = ToByte(color[c]);
 }
 
-std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, int height, Color a, Color b,
-                                             int count, std::string name) {
-    return ProceduralWithFill(kind, width, height, a, b, count, 0.5f, std::move(name));
-}
-
-std::shared_ptr<Texture> Texture::ProceduralWithFill(std::string_view kind, int width, int height, Color a, Color b,
-                                                     int count, float fill, std::string name) {
+std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, int height, Color a, Color b, int count,
+                                             float fill, std::string name) {
     if (kind != "stripes" && kind != "chevrons" && kind != "checker") return nullptr;
     auto t = std::make_shared<Texture>(width, height, std::move(name));
     // 4 x 4 samples a pixel: pattern edges come out smooth instead of stair-stepped.

@@ -42,15 +42,12 @@ public:
     void Apply() { ++version_; }
     uint32_t version() const { return version_; }
 
-    /// A pattern generated in code: "stripes" (count bands across u), "chevrons" (count
-    /// arrow bands along v, pointing to +v), "checker" (count x count squares); colours a, b.
-    /// Returns null for an unknown kind.
+    /// A pattern generated in code, in colour a with bands of colour b: "stripes" (count bands
+    /// across u, centred on u = k / count), "chevrons" (count arrow bands along v, pointing to
+    /// +v), "checker" (count x count squares). `fill` is the share (0..1) of each period that b
+    /// covers in stripes and chevrons (thin stripes make lane lines). Null for an unknown kind.
     static std::shared_ptr<Texture> Procedural(std::string_view kind, int width, int height, Color a, Color b,
-                                               int count, std::string name = {});
-    /// As Procedural, with `fill` the share (0..1) of each period that colour b covers
-    /// (stripes and chevrons; thin stripes make lane lines).
-    static std::shared_ptr<Texture> ProceduralWithFill(std::string_view kind, int width, int height, Color a,
-                                                       Color b, int count, float fill, std::string name = {});
+                                               int count, float fill = 0.5f, std::string name = {});
     /// One white pixel: what an untextured material samples.
     static const std::shared_ptr<Texture>& White();
 

@@ -234,8 +234,8 @@ TEST_F(QueryTest, LevelFilesGiveCollidersTheirFieldsAndMeshes) {
     EXPECT_EQ(NameOf(avatar->collider), "Avatar");
     EXPECT_NEAR(avatar->distance, 28.5f, 1e-4f);
 
-    const Json dumped = DescriptionOf(*scene.Find("Skin")->GetComponent<MeshCollider>())->Dump(
-        *scene.Find("Skin")->GetComponent<MeshCollider>());
+    const Json dumped = DescriptionOf(*scene.Find("Skin")->GetComponent<MeshCollider>())
+                            ->Dump(*scene.Find("Skin")->GetComponent<MeshCollider>());
     EXPECT_EQ(dumped["mesh"], "skin");
 }
 
@@ -257,8 +257,9 @@ TEST_F(QueryTest, BadColliderDataIsALevelErrorAtItsPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.component);
         scene.Clear();
-        const std::string level = std::string(R"({"format": "runner-level/1", "scene": [{"name": "o", "components": [)") +
-                                  c.component + "]}]}";
+        const std::string level =
+            std::string(R"({"format": "runner-level/1", "scene": [{"name": "o", "components": [)") + c.component +
+            "]}]}";
         try {
             LoadLevel(level, "bad.json");
             ADD_FAILURE() << "loaded";

@@ -1,6 +1,6 @@
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "PhysicsFixture.h"
 
@@ -50,11 +50,10 @@ TEST_F(TriggerTest, APairThatWasBrokenEntersAgain) {
     const Case cases[] = {
         {"deactivate / reactivate", [this] { ball.gameObject().SetActive(false); },
          [this] { ball.gameObject().SetActive(true); }, true},
-        {"disable / enable", [this] { gate.SetEnabled(false); },
-         [this] { gate.SetEnabled(true); }, true},
+        {"disable / enable", [this] { gate.SetEnabled(false); }, [this] { gate.SetEnabled(true); }, true},
         {"move away / back", [this] { MoveBall(20); }, [this] { MoveBall(10); }, true},
-        {"disable / enable within one frame", [this] { ball.SetEnabled(false); },
-         [this] { ball.SetEnabled(true); }, false},
+        {"disable / enable within one frame", [this] { ball.SetEnabled(false); }, [this] { ball.SetEnabled(true); },
+         false},
         {"parent deactivated / reactivated within one frame",
          [this] {
              ball.transform().SetParent(&Make("holder").transform());

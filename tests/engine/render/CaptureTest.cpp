@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "RenderFixture.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/RenderQueue.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextLabel.h"
 
 namespace {
@@ -147,6 +149,73 @@ TEST_F(Capture, ScreenItemsDrawOverTheSceneAndTheQueueEmptiesEachFrame) {
     EXPECT_TRUE(RenderQueue::ScreenItems().empty());
     Draw();
     EXPECT_TRUE(Near(Pixel(10, 50), Color(1.0f))) << "last frame's items are not drawn again";
+}
+
+TEST_F(Capture, SpritesLinesAndBillboardsDrawTheirColourWhereTheyAre) {
+    const Color green(0.1f, 0.9f, 0.2f, 1.0f);
+    struct Case {
+        const char* name;
+        void (*build)(Scene&, Color);
+        Vec3 at;     // a world point on the drawn shape
+        Vec3 clear;  // a world point beside it
+    };
+    const Case cases[] = {
+        {"sprite of its size",
+         [](Scene& scene, Color c) {
+             SceneObject& o = scene.CreateObject("Sprite");
+             o.transform().SetPosition({0, 0, 5});
+             auto& s = o.AddComponent<SpriteRenderer>();
+             s.color = c;
+             s.size = {2, 0.5f};
+         },
+         {0.9f, 0, 5},
+         {0, 0.5f, 5}},
+        {"line band along its points",
+         [](Scene& scene, Color c) {
+             SceneObject& o = scene.CreateObject("Line");
+             o.transform().SetPosition({0, 0, 5});
+             auto& l = o.AddComponent<LineRenderer>();
+             l.color = c;
+             l.width = 0.3f;
+             l.SetPositionCount(2);
+             l.SetPosition(0, {-1, -1, 0});
+             l.SetPosition(1, {1, -1, 0});
+         },
+         {0.5f, -1, 5},
+         {0.5f, -0.5f, 5}},
+        {"ring closes back to its first point",
+         [](Scene& scene, Color c) {
+             SceneObject& o = scene.CreateObject("Ring");
+             o.transform().SetPosition({0, 0, 5});
+             auto& l = o.AddComponent<LineRenderer>();
+             l.color = c;
+             l.width = 0.3f;
+             l.loop = true;
+             l.points = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+         },
+         {-1, 0, 5},
+         {0, 0, 5}},
+        {"billboard dot is solid in its middle",
+         [](Scene&, Color c) {
+             Billboard b;
+             b.position = {0.5f, 0.5f, 5};
+             b.size = 1.0f;
+             b.color = c;
+             RenderQueue::Submit(b);
+         },
+         {0.5f, 0.5f, 5},
+         {0.5f, 1.2f, 5}},
+    };
+    for (const Case& c : cases) {
+        scene.Clear();
+        Camera& cam = MakeCamera({0, 0, 0}, {0, 0, 0, 1});
+        c.build(scene, green);
+        render::RenderFrame();
+        ASSERT_TRUE(render::ReadPixels(pixels_, width_, height_));
+        const Vec3 at = cam.WorldToScreenPoint(c.at), clear = cam.WorldToScreenPoint(c.clear);
+        EXPECT_TRUE(Near(Pixel(at.x, at.y), green, 0.03f)) << c.name;
+        EXPECT_TRUE(Near(Pixel(clear.x, clear.y), Color(0, 0, 0, 1))) << c.name;
+    }
 }
 
 /// Width and height from a PNG's header.

@@ -109,9 +109,9 @@ TEST_F(Projection, WorldToScreenPointAgainstHandComputedValues) {
         Vec3 world, screen;
     };
     const Case cases[] = {
-        {false, {1, 2, 7}, {50, 100, 10}},          // straight ahead: the centre
+        {false, {1, 2, 7}, {50, 100, 10}},             // straight ahead: the centre
         {false, {1 + 2.5f, 2 + 5, 7}, {75, 150, 10}},  // half-way to the top-right corner
-        {false, {1 - 5, 2 - 10, 7}, {0, 0, 10}},    // the lower-left corner
+        {false, {1 - 5, 2 - 10, 7}, {0, 0, 10}},       // the lower-left corner
         {true, {1, 2, 0}, {50, 100, 3}},
         {true, {1 + 1.25f, 2 - 2.5f, 5}, {75, 50, 8}},  // orthographicSize 5: 10 high, 5 wide
     };
