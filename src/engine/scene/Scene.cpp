@@ -26,8 +26,8 @@ Scene* Scene::CurrentOrNull() { return current_; }
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     auto owned = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextId_++));
     SceneObject& object = *owned;
+    // Transforms have no frame hooks: keeping them out of the update list saves a call per object.
     objects_.push_back(std::move(owned));
-    components_.push_back(&object.transform());
     if (parent) {
         object.template_ = parent->gameObject().template_;
         object.transform_->parent_ = parent;
