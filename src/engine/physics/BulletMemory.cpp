@@ -19,7 +19,8 @@ namespace {
 
 // Bullet frees and re-allocates the same few sizes every frame while objects move (a tree node
 // per leaf that changes tree, a proxy per collider switched on); arrays only ever grow. Small
-// blocks are therefore recycled by size class, large ones go straight to the system.
+// blocks are therefore recycled by size class, large ones go straight to the system. Bullet
+// runs on the frame loop's thread only, so the lists take no lock.
 constexpr size_t kGranule = 16;
 constexpr size_t kMaxSmall = 2048;
 constexpr size_t kClasses = kMaxSmall / kGranule;

@@ -15,7 +15,7 @@ public:
 
     /// Scaled by the larger scale factor of the two axes across the capsule.
     float radius = 0.5f;
-    /// End to end, hemispheres included; scaled along `direction`. Never less than 2 x radius.
+    /// End to end, hemispheres included; scaled along `direction`. Under 2 x radius: a sphere.
     float height = 2.0f;
     Direction direction = Y;
 

@@ -21,7 +21,8 @@ struct TriggerDelivery;
 /// A shape on its object that follows the object's world position, rotation and scale.
 /// It takes part in queries and trigger reports only while it is enabled and its object is
 /// active in the hierarchy; switching either takes effect at once. Sizes of every shape are in
-/// the object's local units and grow with its scale (a negative scale counts as its magnitude).
+/// the object's local units and grow with its scale; a negative scale factor counts as its
+/// magnitude, except that it mirrors a mesh collider.
 class Collider : public Component {
 public:
     /// Overlaps are reported to both objects' components as OnTriggerEnter / OnTriggerStay.

@@ -230,6 +230,8 @@ public:
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
+        // Bullet's ray cast happens to pass out of a convex shape it starts in; the check makes
+        // that the contract instead of a property of one cast algorithm.
         const Body& b = BodyOf(proxy);
         return InMask(b, mask_) && !Contains(b, origin_);
     }

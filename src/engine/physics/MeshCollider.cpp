@@ -56,7 +56,10 @@ Json FieldTraits<std::shared_ptr<const MeshData>>::Write(const std::shared_ptr<c
     if (!v) return nullptr;
     for (const NamedMesh& n : Names())
         if (n.mesh.lock() == v) return n.name;
-    return "(" + std::to_string(v->indices.size() / 3) + " triangles made at run time)";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string.
+    std::string made = std::to_string(v->indices.size() / 3);
+    made += " triangles made at run time";
+    return made;
 }
 
 }  // namespace engine

@@ -37,7 +37,7 @@ inline constexpr float kMaxDistance = 10000.0f;
 /// The first collider on `mask`'s layers, triggers included, that a sphere of `radius` meets when
 /// swept from `origin` along `direction` (any length but zero) for up to `distance` metres.
 /// Colliders the sphere already overlaps at `origin` are not reported. Equally near hits go to
-/// the collider that joined the world first.
+/// the collider that joined the world first. A zero direction or a distance of 0 finds nothing.
 std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float distance,
                                      LayerMask mask = LayerMask::All());
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PhysicsFixture.h"
 #include "engine/core/MeshData.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -23,12 +25,23 @@ protected:
         Box("gate", {0, 0, 3}, {1, 1, 0.2f}, kGate, true);
         Box("shell", {0, 0, 1.5f}, Vec3(1), kWall);
     }
+
+    /// Four boxes that join the world apart and then move to z = `z` in reverse order, so that
+    /// Bullet's tree holds them in another order than they joined.
+    std::vector<BoxCollider*> ShuffledBoxes(float z, const std::function<BoxCollider&(int)>& make) {
+        std::vector<BoxCollider*> boxes;
+        for (int i = 0; i < 4; ++i) boxes.push_back(&make(i));
+        Step();
+        for (int i = 3; i >= 0; --i) boxes[size_t(i)]->transform().SetLocalPosition({0, 0, z});
+        return boxes;
+    }
 };
 
 struct CastCase {
     const char* name;
     bool sphere;  // a sphere cast of radius 0.25, else a ray
     Vec3 origin;
+    float along;  // +1: towards +Z, -1: back towards -Z
     float distance;
     LayerMask mask;
     const char* expected;  // collider name, or null for no hit
@@ -39,25 +52,29 @@ TEST_F(QueryTest, CastsFindTheNearestColliderOnTheirLayersWithinTheirDistance) {
     const LayerMask wall = LayerMask::Of(kWall), all = LayerMask::All();
     const LayerMask wallAndTarget{wall.bits | LayerMask::Of(kTarget).bits};
     const CastCase cases[] = {
-        {"ray hit", false, {0, 0, 2.5f}, 10, wall, "wall", 2.0f},
-        {"sphere hit", true, {0, 0, 2.5f}, 10, wall, "wall", 1.75f},
-        {"ray misses by layer", false, {0, 0, 2.5f}, 10, LayerMask::Of(kTarget + 10), nullptr, 0},
-        {"sphere misses by layer", true, {0, 0, 2.5f}, 10, LayerMask{}, nullptr, 0},
-        {"ray stops short", false, {0, 0, 2.5f}, 1.99f, wall, nullptr, 0},
-        {"sphere stops short", true, {0, 0, 2.5f}, 1.7f, wall, nullptr, 0},
-        {"ray hits a trigger", false, {0, 0, 2.5f}, 10, all, "gate", 0.4f},
-        {"sphere hits a trigger", true, {0, 0, 2.5f}, 10, all, "gate", 0.15f},
-        {"ray leaves the box it starts in", false, {0, 0, 1.5f}, 10, wall, "wall", 3.0f},
-        {"sphere leaves the box it starts in", true, {0, 0, 1.5f}, 10, wall, "wall", 2.75f},
-        {"sphere starting in the gate skips it", true, {0, 0, 3.1f}, 10, all, "wall", 1.15f},
-        {"ray takes the nearer of two", false, {0, 0, 0}, 10, wallAndTarget, "shell", 1.0f},
-        {"sphere takes the nearer of two", true, {0, 0, 0}, 10, wallAndTarget, "shell", 0.75f},
-        {"sphere passes what is behind it", true, {0, 0, 6.0f}, 10, wallAndTarget, "target", 1.25f},
+        {"ray hit", false, {0, 0, 2.5f}, 1, 10, wall, "wall", 2.0f},
+        {"sphere hit", true, {0, 0, 2.5f}, 1, 10, wall, "wall", 1.75f},
+        {"ray misses by layer", false, {0, 0, 2.5f}, 1, 10, LayerMask::Of(kTarget + 10), nullptr, 0},
+        {"sphere misses by layer", true, {0, 0, 2.5f}, 1, 10, LayerMask{}, nullptr, 0},
+        {"ray stops short", false, {0, 0, 2.5f}, 1, 1.99f, wall, nullptr, 0},
+        {"sphere stops short", true, {0, 0, 2.5f}, 1, 1.7f, wall, nullptr, 0},
+        {"ray hits a trigger", false, {0, 0, 2.5f}, 1, 10, all, "gate", 0.4f},
+        {"sphere hits a trigger", true, {0, 0, 2.5f}, 1, 10, all, "gate", 0.15f},
+        {"ray leaves the box it starts in", false, {0, 0, 1.5f}, 1, 10, wall, "wall", 3.0f},
+        {"sphere leaves the box it starts in", true, {0, 0, 1.5f}, 1, 10, wall, "wall", 2.75f},
+        {"sphere starting in the gate skips it", true, {0, 0, 3.1f}, 1, 10, all, "wall", 1.15f},
+        {"sphere backing out of the gate skips it", true, {0, 0, 3.05f}, -1, 10, all, "shell", 0.8f},
+        {"ray backing out of the gate skips it", false, {0, 0, 3.0f}, -1, 10, all, "shell", 1.0f},
+        {"ray takes the nearer of two", false, {0, 0, 0}, 1, 10, wallAndTarget, "shell", 1.0f},
+        {"sphere takes the nearer of two", true, {0, 0, 0}, 1, 10, wallAndTarget, "shell", 0.75f},
+        {"sphere passes what is behind it", true, {0, 0, 6.0f}, 1, 10, wallAndTarget, "target", 1.25f},
     };
     for (const CastCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto hit = c.sphere ? Physics::SphereCast(c.origin, 0.25f, {0, 0, 3}, c.distance, c.mask)
-                                  : Physics::Raycast(c.origin, {0, 0, 3}, c.distance, c.mask);
+        // Any length of direction will do.
+        const Vec3 direction(0, 0, 3 * c.along);
+        const auto hit = c.sphere ? Physics::SphereCast(c.origin, 0.25f, direction, c.distance, c.mask)
+                                  : Physics::Raycast(c.origin, direction, c.distance, c.mask);
         if (!c.expected) {
             EXPECT_FALSE(hit) << NameOf(hit->collider);
             continue;
@@ -65,26 +82,63 @@ TEST_F(QueryTest, CastsFindTheNearestColliderOnTheirLayersWithinTheirDistance) {
         ASSERT_TRUE(hit);
         EXPECT_EQ(NameOf(hit->collider), c.expected);
         EXPECT_NEAR(hit->distance, c.expectedDistance, 1e-4f);
-        EXPECT_NEAR(hit->normal.z, -1.0f, 1e-4f);
-        EXPECT_NEAR(hit->point.z, c.origin.z + c.expectedDistance + (c.sphere ? 0.25f : 0.0f), 1e-3f);
+        EXPECT_NEAR(hit->normal.z, -c.along, 1e-4f);
+        EXPECT_NEAR(hit->point.z, c.origin.z + c.along * (c.expectedDistance + (c.sphere ? 0.25f : 0.0f)), 1e-3f);
     }
 }
 
 TEST_F(QueryTest, EquallyNearHitsGoToTheColliderThatJoinedFirst) {
-    // Two boxes in the same place, whose near faces are both at z = 20. Whichever the tree
-    // offers first, the answer is the one that joined the world first, also after both moved.
-    BoxCollider& first = Box("first", {0, 0, 20.5f});
-    BoxCollider& second = Box("second", {0, 0, 20.5f});
-    const LayerMask mask = LayerMask::Of(0);
-    for (float z : {20.5f, 30.5f, 25.5f}) {
-        second.transform().SetLocalPosition({0, 0, z});
-        first.transform().SetLocalPosition({0, 0, z});
-        const auto ray = Physics::Raycast({0, 0, z - 5.5f}, {0, 0, 1}, 10, mask);
-        const auto sweep = Physics::SphereCast({0, 0, z - 5.5f}, 0.3f, {0, 0, 1}, 10, mask);
+    for (float z : {20.5f, 30.5f}) {
+        SCOPED_TRACE(z);
+        const auto boxes = ShuffledBoxes(z, [&](int i) -> BoxCollider& {
+            return Box("tie" + std::to_string(i), {0, 0, z + 100.0f * float(i % 2)});
+        });
+        const auto ray = Physics::Raycast({0, 0, z - 5.5f}, {0, 0, 1}, 10, LayerMask::Of(0));
+        const auto sweep = Physics::SphereCast({0, 0, z - 5.5f}, 0.3f, {0, 0, 1}, 10, LayerMask::Of(0));
         ASSERT_TRUE(ray && sweep);
-        EXPECT_EQ(ray->collider, &first);
-        EXPECT_EQ(sweep->collider, &first);
+        EXPECT_EQ(NameOf(ray->collider), NameOf(boxes[0]));
+        EXPECT_EQ(NameOf(sweep->collider), NameOf(boxes[0]));
+        for (BoxCollider* b : boxes) Scene::Destroy(b->gameObject());
+        Step();
     }
+}
+
+TEST_F(QueryTest, OverlapBoxListsCollidersInJoinOrderOnItsLayers) {
+    const auto boxes = ShuffledBoxes(40, [&](int i) -> BoxCollider& {
+        return Box("b" + std::to_string(i), {0.1f * float(i), 0, 140.0f - 100.0f * float(i % 2)}, Vec3(1),
+                   i % 2 ? kTarget : kWall);
+    });
+    std::vector<Collider*> found;
+    const auto names = [&] {
+        Lines n;
+        for (Collider* c : found) n.push_back(NameOf(c));
+        return n;
+    };
+    const auto query = [&](LayerMask mask) { return Physics::OverlapBox({0, 0, 40}, Vec3(1), mask, found); };
+    EXPECT_EQ(query(LayerMask::All()), 4u);
+    EXPECT_EQ(names(), (Lines{"b0", "b1", "b2", "b3"}));
+    query(LayerMask::Of(kTarget));
+    EXPECT_EQ(names(), (Lines{"b1", "b3"}));
+
+    // Switching off takes effect at once; a collider that comes back keeps its place.
+    boxes[1]->SetEnabled(false);
+    boxes[2]->gameObject().SetActive(false);
+    query(LayerMask::All());
+    EXPECT_EQ(names(), (Lines{"b0", "b3"}));
+    boxes[1]->SetEnabled(true);
+    boxes[2]->gameObject().SetActive(true);
+    query(LayerMask::All());
+    EXPECT_EQ(names(), (Lines{"b0", "b1", "b2", "b3"}));
+
+    // Added this frame with its fields set afterwards, as the game's stations do; a face that
+    // only touches the query's counts.
+    SceneObject& late = Make("late");
+    late.transform().SetLocalPosition({0, 0, 43});
+    late.AddComponent<BoxCollider>().size = {1, 1, 4};
+    // Moved away this frame: gone from the very next query.
+    boxes[0]->transform().SetLocalPosition({0, 0, 60});
+    query(LayerMask::All());
+    EXPECT_EQ(names(), (Lines{"b1", "b2", "b3", "late"}));
 }
 
 TEST_F(QueryTest, CollidersFollowTheirObjectsWorldTransformIncludingScale) {
