@@ -33,20 +33,6 @@ std::string NameList(const std::vector<std::string>& names) {
     return list.empty() ? "none declared" : list;
 }
 
-// "" when some component of `o` has the operation with a matching parameter.
-std::string CheckOperation(const SceneObject& o, const std::string& operation, bool hasArgument) {
-    for (const auto& comp : o.components()) {
-        const DescribedType* type = DescriptionOf(*comp);
-        const OperationInfo* op = type ? type->FindOperation(operation) : nullptr;
-        if (!op) continue;
-        if (op->takesArgument && !hasArgument)
-            return "an \"argument\" for the operation \"" + operation + "\", which takes one";
-        if (!op->takesArgument && hasArgument)
-            return "no \"argument\" for the operation \"" + operation + "\", which takes none";
-        return {};
-    }
-    return "a component with the operation \"" + operation + "\" on the animated object";
-}
 
 void ReadEvent(AnimationEvent& e, const Json& j, ReadContext& c) {
     if (!j.is_object()) c.Fail("an event {\"time\": 0.5, \"call\": \"Operation\"}", j);
@@ -62,7 +48,8 @@ void ReadEvent(AnimationEvent& e, const Json& j, ReadContext& c) {
     e.argument = j.value("argument", Json());
     // Checked once every component of the level exists.
     c.RequestObject(".", [name = e.call, hasArgument = !e.argument.is_null()](SceneObject& o) {
-        return CheckOperation(o, name, hasArgument);
+        return CheckOperation(o, name, hasArgument,
+                              "a component with the operation \"" + name + "\" on the animated object");
     });
 }
 

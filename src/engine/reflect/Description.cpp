@@ -1,5 +1,6 @@
 #include "engine/reflect/Description.h"
 
+#include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -47,11 +48,31 @@ bool InvokeOperation(SceneObject& object, std::string_view operation, const Json
         const DescribedType* type = DescriptionOf(*c);
         if (!type) continue;
         if (const OperationInfo* op = type->FindOperation(operation)) {
-            op->invoke(*c, argument);
+            try {
+                op->invoke(*c, argument);
+            } catch (const Json::exception& e) {
+                Log::Error("operation " + std::string(operation) + " on '" + object.name() +
+                           "': bad argument " + argument.dump() + ": " + e.what());
+            }
             return true;
         }
     }
     return false;
+}
+
+std::string CheckOperation(const SceneObject& object, const std::string& operation, bool hasArgument,
+                           std::string_view missing) {
+    for (const auto& c : object.components()) {
+        const DescribedType* type = DescriptionOf(*c);
+        const OperationInfo* op = type ? type->FindOperation(operation) : nullptr;
+        if (!op) continue;
+        if (op->takesArgument && !hasArgument)
+            return "an \"argument\" for the operation \"" + operation + "\", which takes one";
+        if (!op->takesArgument && hasArgument)
+            return "no \"argument\" for the operation \"" + operation + "\", which takes none";
+        return {};
+    }
+    return std::string(missing);
 }
 
 }  // namespace engine

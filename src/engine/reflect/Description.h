@@ -133,6 +133,12 @@ const DescribedType& RegisterComponent(const char* name) {
 /// The described type of a component, or null.
 const DescribedType* DescriptionOf(const Component& c);
 /// Finds a described operation on any component of `object` and calls it; false if none has it.
+/// An argument of the wrong type is logged as an error and the call skipped.
 bool InvokeOperation(SceneObject& object, std::string_view operation, const Json& argument = nullptr);
+/// For level checks of event and button bindings: "" when some component of `object` offers
+/// `operation` taking an argument exactly when `hasArgument`, else what was expected (naming
+/// the missing thing as `missing`).
+std::string CheckOperation(const SceneObject& object, const std::string& operation, bool hasArgument,
+                           std::string_view missing);
 
 }  // namespace engine

@@ -1,6 +1,5 @@
 #include "engine/scene/Component.h"
 
-#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -22,13 +21,7 @@ void Component::SetEnabled(bool enabled) {
     enabled_ = enabled;
     if (!object_->live_ || !object_->activeInHierarchy()) return;
     if (enabled) {
-        if (!created_) {
-            created_ = true;
-            OnCreate();
-        }
-        enableCalled_ = true;
-        OnEnable();
-        if (!started_) object_->scene_->QueueStart(*this);
+        object_->Wake(*this);
     } else if (enableCalled_) {
         enableCalled_ = false;
         OnDisable();

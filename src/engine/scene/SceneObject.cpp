@@ -44,22 +44,26 @@ void SceneObject::SetActive(bool active) {
     else Deactivate();
 }
 
+void SceneObject::Wake(Component& c) {
+    if (!c.created_) {
+        c.created_ = true;
+        c.OnCreate();
+    }
+    // OnCreate may have switched the object off again.
+    if (c.enabled_ && !c.enableCalled_ && activeInHierarchy()) {
+        c.enableCalled_ = true;
+        c.OnEnable();
+        if (!c.started_) scene_->QueueStart(c);
+    }
+}
+
 void SceneObject::Activate(bool) {
     // Each component of this object, then each child that is itself active, depth first;
     // re-checked before every hook since a hook may switch objects off again.
     for (size_t i = 0; i < components_.size(); ++i) {
         if (!activeInHierarchy()) return;
         Component& c = *components_[i];
-        if (c.destroyed_) continue;
-        if (!c.created_) {
-            c.created_ = true;
-            c.OnCreate();
-        }
-        if (c.enabled_ && !c.enableCalled_ && activeInHierarchy()) {
-            c.enableCalled_ = true;
-            c.OnEnable();
-            if (!c.started_) scene_->QueueStart(c);
-        }
+        if (!c.destroyed_) Wake(c);
     }
     for (size_t i = 0; i < transform_->children_.size(); ++i) {
         SceneObject& child = transform_->children_[i]->gameObject();
@@ -91,15 +95,7 @@ Component& SceneObject::Attach(std::unique_ptr<Component> component, const Compo
     c.type_ = type;
     components_.push_back(std::move(component));
     if (!template_) scene_->components_.push_back(&c);
-    if (live_ && activeInHierarchy()) {
-        c.created_ = true;
-        c.OnCreate();
-        if (c.enabled_ && !c.enableCalled_ && activeInHierarchy()) {
-            c.enableCalled_ = true;
-            c.OnEnable();
-            if (!c.started_) scene_->QueueStart(c);
-        }
-    }
+    if (live_ && activeInHierarchy()) Wake(c);
     return c;
 }
 

@@ -89,6 +89,8 @@ private:
 
     Component& Attach(std::unique_ptr<Component> component, const ComponentType* type);
     void Activate(bool firstCreateAllowed);
+    /// OnCreate (the first time) and OnEnable of one component of an active object.
+    void Wake(Component& c);
     void Deactivate();
     bool ParentChainActive() const;
 

@@ -8,18 +8,7 @@
 
 namespace engine {
 namespace {
-// What a target must offer for `call`; "" when it does.
-std::string CheckOperation(const SceneObject& o, const std::string& operation, bool hasArgument) {
-    for (const auto& c : o.components()) {
-        const DescribedType* type = DescriptionOf(*c);
-        const OperationInfo* op = type ? type->FindOperation(operation) : nullptr;
-        if (!op) continue;
-        if (op->takesArgument && !hasArgument)
-            return "an \"argument\" for the operation \"" + operation + "\", which takes one";
-        if (!op->takesArgument && hasArgument)
-            return "no \"argument\" for the operation \"" + operation + "\", which takes none";
-        return {};
-    }
+std::string NeedsOperation(const std::string& operation) {
     return "an object with a component that has the operation \"" + operation + "\"";
 }
 }  // namespace
@@ -66,14 +55,16 @@ void FieldTraits<OperationCall>::Read(OperationCall& v, const Json& j, ReadConte
         OperationCall* call = &v;
         c.RequestObject(path, [call, hasArgument](SceneObject& o) {
             call->target = &o;
-            return CheckOperation(o, call->operation, hasArgument);
+            return CheckOperation(o, call->operation, hasArgument, NeedsOperation(call->operation));
         });
         return;
     }
     v.target = nullptr;
     ReadContext::Step step(c, "operation");
     OperationCall* call = &v;
-    c.RequestObject(path, [call, hasArgument](SceneObject& o) { return CheckOperation(o, call->operation, hasArgument); });
+    c.RequestObject(path, [call, hasArgument](SceneObject& o) {
+        return CheckOperation(o, call->operation, hasArgument, NeedsOperation(call->operation));
+    });
 }
 
 Json FieldTraits<OperationCall>::Write(const OperationCall& v) {
