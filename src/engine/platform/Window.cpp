@@ -29,8 +29,6 @@ struct Window::Impl {
     std::vector<SDL_GameController*> controllers;
     int pixelWidth = 0, pixelHeight = 0;
     int pointWidth = 1, pointHeight = 1;
-    // Real touch screens send fingers; then the mouse events SDL makes up from them are ignored.
-    bool mouseDown = false;
 
     ~Impl() {
         for (SDL_GameController* c : controllers) SDL_GameControllerClose(c);
@@ -157,6 +155,7 @@ bool Window::PumpEvents() {
                 break;
             }
             case SDL_MOUSEMOTION:
+                // Real touch screens send fingers; the mouse events SDL makes up from them would count twice.
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 Input::SetMouse(w.ToPixels(e.motion.x, e.motion.y), (e.motion.state & SDL_BUTTON_LMASK) != 0);
                 break;

@@ -14,7 +14,10 @@ std::string NeedsOperation(const std::string& operation) {
 }  // namespace
 
 bool OperationCall::Invoke(SceneObject& self) const {
-    SceneObject* on = target ? target.Get() : &self;
+    // A dead Ref tests false like an empty one; only an empty target means the holder's object,
+    // a destroyed one must not pass the call to whatever the holder itself happens to offer.
+    const bool ownObject = target == Ref<SceneObject>();
+    SceneObject* on = ownObject ? &self : target.Get();
     if (!on || on->IsDestroyed()) {
         Log::Error("'" + self.name() + "': the target of \"" + operation + "\" is gone");
         return false;

@@ -250,6 +250,24 @@ TEST_F(UITest, PointerOverInterfaceSeesRaycastTargetsOnly) {
     EXPECT_FALSE(UI::IsPointOverUIObject({270, 330})) << "inactive elements take no pointer";
 }
 
+TEST_F(UITest, AButtonWhoseTargetWasDestroyedCallsNothing) {
+    // The button's own object offers the same operation: a destroyed target must not fall back to it.
+    LoadLevel(R"({"format": "runner-level/1", "scene": [
+        {"name": "Manager", "components": [{"type": "Counter"}]},
+        {"name": "B", "components": [{"type": "Counter"},
+                                     {"type": "Button", "onClick": {"target": {"ref": "/Manager"}, "operation": "Next"}}]}]})");
+    Button& button = *Object("B").GetComponent<Button>();
+    Counter& own = *Object("B").GetComponent<Counter>();
+    EXPECT_TRUE(button.onClick.Invoke(Object("B")));
+    EXPECT_EQ(Clicks(), 1);
+    Scene::Destroy(Object("Manager"));
+    Step();
+    ASSERT_EQ(scene.Find("Manager"), nullptr);
+    EXPECT_FALSE(button.onClick.Invoke(Object("B"))) << "the target is gone: a failure, not a success";
+    button.Click();
+    EXPECT_EQ(own.clicks, 0) << "the call went to the button's own object";
+}
+
 TEST_F(UITest, ButtonCallsAreCheckedWhenTheLevelLoads) {
     struct Case {
         const char* onClick;
