@@ -179,6 +179,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
                           {"cameras", stats.cameras},
                           {"objects", stats.objects}};
         file << dump.dump(1) << "\n";
+        // What is still buffered only fails when the file is closed.
+        file.close();
         if (!file) {
             err << o.dump << ": cannot be written\n";
             return 1;

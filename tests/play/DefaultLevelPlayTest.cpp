@@ -135,3 +135,17 @@ TEST(Runner, FramesZeroDumpsTheLoadedLevelAndBadInputExitsWithTwo) {
     EXPECT_THROW(app::ParseCommandLine({"--frames", "ten"}), app::UsageError);
     EXPECT_THROW(app::ParseCommandLine({"--frames", "3", "--seconds", "1"}), app::UsageError);
 }
+
+TEST(Runner, ADumpThatCannotBeWrittenIsAFailure) {
+    // Small enough to sit in the stream's buffer until the file is closed.
+    const fs::path level = fs::temp_directory_path() / "runner_tiny_level.json";
+    std::ofstream(level) << R"({"format": "runner-level/1", "scene": [{"name": "A"}]})";
+    engine::Log::SetQuiet(true);
+    std::ostringstream out, err;
+    const int status = app::Run(
+        app::ParseCommandLine({"--headless", "--level", level.string(), "--frames", "0", "--dump", "/dev/full"}), out,
+        err);
+    fs::remove(level);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.str().find("/dev/full: cannot be written"), std::string::npos) << err.str();
+}

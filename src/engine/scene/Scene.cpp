@@ -175,18 +175,24 @@ SceneObject& Scene::Clone(const SceneObject& source, Vec3 position, Quat rotatio
 
 void Scene::DestroyTree(SceneObject& object) {
     const bool wasActive = object.live_ && object.activeInHierarchy();
-    for (auto& child : object.transform_->children_)
-        if (!child->gameObject().destroyed_) DestroyTree(child->gameObject());
-    for (auto& c : object.components_) {
-        c->StopAllRoutines();
-        if (wasActive && c->enableCalled_) {
-            c->enableCalled_ = false;
-            c->OnDisable();
+    // By index: OnDisable may add children or components, which reallocates these lists.
+    for (size_t i = 0; i < object.transform_->children_.size(); ++i) {
+        SceneObject& child = object.transform_->children_[i]->gameObject();
+        if (!child.destroyed_) DestroyTree(child);
+    }
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        c.StopAllRoutines();
+        if (wasActive && c.enableCalled_) {
+            c.enableCalled_ = false;
+            c.OnDisable();
         }
     }
     object.destroyed_ = true;
     for (auto& c : object.components_) {
         c->destroyed_ = true;
+        // A routine an OnDisable started while the object still looked alive.
+        c->StopAllRoutines();
         c->Invalidate();
     }
     object.Invalidate();
@@ -209,6 +215,7 @@ void Scene::Destroy(Component& component) {
         component.OnDisable();
     }
     component.destroyed_ = true;
+    component.StopAllRoutines();
     component.Invalidate();
     component.object_->scene_->anyDestroyedComponent_ = true;
 }
@@ -236,49 +243,64 @@ void Scene::RunUpdates() {
 void Scene::FlushDestroyed() {
     if (pendingDestroy_.empty() && !anyDestroyedComponent_) return;
     std::vector<SceneObject*> dying;
-    // OnDestroy may destroy more objects; keep going until nothing new is pending.
-    while (!pendingDestroy_.empty()) {
-        std::vector<SceneObject*> batch;
-        batch.swap(pendingDestroy_);
-        for (SceneObject* root : batch) {
-            struct Walk {
-                static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
-                    out.push_back(&o);
-                    for (Transform* c : o.transform_->children_) Run(c->gameObject(), out);
-                }
-            };
-            std::vector<SceneObject*> tree;
-            Walk::Run(*root, tree);
-            for (SceneObject* o : tree)
-                for (auto& c : o->components_)
-                    if (c->created_) {
-                        c->created_ = false;
-                        c->OnDestroy();
+    bool componentsDied = false;
+    // OnDestroy may destroy (or create) more objects and components; keep going until nothing new
+    // is pending, and free nothing before every hook has run.
+    while (!pendingDestroy_.empty() || anyDestroyedComponent_) {
+        while (!pendingDestroy_.empty()) {
+            std::vector<SceneObject*> batch;
+            batch.swap(pendingDestroy_);
+            for (SceneObject* root : batch) {
+                struct Walk {
+                    static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
+                        out.push_back(&o);
+                        for (Transform* c : o.transform_->children_) Run(c->gameObject(), out);
                     }
-            if (Transform* p = root->transform_->parent_) {
-                if (!p->gameObject().destroyed_) std::erase(p->children_, root->transform_);
-                root->transform_->parent_ = nullptr;
-            } else {
-                RemoveRoot(*root);
-                std::erase(templates_, root);
+                };
+                std::vector<SceneObject*> tree;
+                Walk::Run(*root, tree);
+                for (SceneObject* o : tree)
+                    for (size_t i = 0; i < o->components_.size(); ++i) {
+                        Component& c = *o->components_[i];
+                        if (c.created_) {
+                            c.created_ = false;
+                            c.OnDestroy();
+                        }
+                    }
+                if (Transform* p = root->transform_->parent_) {
+                    if (!p->gameObject().destroyed_) std::erase(p->children_, root->transform_);
+                    root->transform_->parent_ = nullptr;
+                } else {
+                    RemoveRoot(*root);
+                    std::erase(templates_, root);
+                }
+                dying.insert(dying.end(), tree.begin(), tree.end());
             }
-            dying.insert(dying.end(), tree.begin(), tree.end());
+        }
+        if (anyDestroyedComponent_) {
+            anyDestroyedComponent_ = false;
+            componentsDied = true;
+            // By index: OnDestroy may create objects or add components.
+            for (size_t i = 0; i < objects_.size(); ++i) {
+                SceneObject& o = *objects_[i];
+                if (o.destroyed_) continue;
+                for (size_t j = 0; j < o.components_.size(); ++j) {
+                    Component& c = *o.components_[j];
+                    if (c.destroyed_ && c.created_) {
+                        c.created_ = false;
+                        c.OnDestroy();
+                    }
+                }
+            }
         }
     }
     for (SceneObject* o : dying) o->destroyed_ = true;
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
     std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
-    for (auto& o : objects_) {
-        if (o->destroyed_ || !anyDestroyedComponent_) continue;
-        auto& list = o->components_;
-        for (auto& c : list)
-            if (c->destroyed_ && c->created_) {
-                c->created_ = false;
-                c->OnDestroy();
-            }
-        std::erase_if(list, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
-    }
-    anyDestroyedComponent_ = false;
+    if (componentsDied)
+        for (auto& o : objects_)
+            if (!o->destroyed_)
+                std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
 }
 

@@ -241,3 +241,86 @@ TEST_F(SceneTest, RoutinesStopWhenTheirOwnerIsDeactivatedOrDestroyed) {
         Step();
     }
 }
+
+namespace {
+/// Game code that reacts to its own end: spawns objects, adds components, destroys others.
+class Reactor : public Component {
+public:
+    enum class Does { Nothing, SpawnOnDestroy, DestroyOnDestroy, AddOnDisable, StartOnDisable };
+    Does does = Does::Nothing;
+    Ref<SceneObject> victim;
+    int spawned = 0;
+    static Routine Forever(int* steps) {
+        for (;;) {
+            ++*steps;
+            co_await NextFrame{};
+        }
+    }
+    int* routineSteps = nullptr;
+    void OnDestroy() override {
+        if (does == Does::SpawnOnDestroy)
+            for (int i = 0; i < 64; ++i, ++spawned) Scene::Current().CreateObject("spark");
+        if (does == Does::DestroyOnDestroy && victim) Scene::Destroy(*victim);
+    }
+    void OnDisable() override {
+        if (does == Does::AddOnDisable)
+            for (int i = 0; i < 16; ++i) gameObject().AddComponent<Reactor>();
+        if (does == Does::StartOnDisable) StartRoutine(Forever(routineSteps));
+    }
+};
+}  // namespace
+
+// Hooks that run while the scene tears things down must not pull the containers it walks from
+// under it, nor leave it pointing at freed objects.
+TEST_F(SceneTest, HooksDuringDestructionMayCreateAndDestroyObjects) {
+    {
+        SCOPED_TRACE("a destroyed component's OnDestroy spawns objects");
+        SceneObject& holder = Make("holder");
+        Reactor& r = holder.AddComponent<Reactor>();
+        r.does = Reactor::Does::SpawnOnDestroy;
+        Make("bystander");  // the scene walks on past the holder after its hook
+        const size_t before = scene.ObjectCount();
+        Scene::Destroy(r);
+        Step();
+        EXPECT_EQ(scene.ObjectCount(), before + 64);
+        Step();
+    }
+    {
+        SCOPED_TRACE("a destroyed component's OnDestroy destroys another object");
+        SceneObject& holder = Make("holder2");
+        SceneObject& victim = Make("victim");
+        Recorder& rec = Rec(victim, "victim");
+        Reactor& r = holder.AddComponent<Reactor>();
+        r.does = Reactor::Does::DestroyOnDestroy;
+        r.victim = &victim;
+        Scene::Destroy(r);
+        Step();
+        EXPECT_EQ(scene.Find("victim"), nullptr);
+        std::vector<SceneObject*> all;
+        scene.CollectObjects(all);
+        for (SceneObject* o : all) EXPECT_NE(o->name(), "victim");
+        EXPECT_NE(std::find(log.begin(), log.end(), "victim.Destroy"), log.end());
+        (void)rec;
+    }
+    {
+        SCOPED_TRACE("OnDisable of a destroyed object adds components to it");
+        SceneObject& o = Make("adder");
+        o.AddComponent<Reactor>().does = Reactor::Does::AddOnDisable;
+        Scene::Destroy(o);
+        Step();
+        EXPECT_EQ(scene.Find("adder"), nullptr);
+    }
+    {
+        SCOPED_TRACE("OnDisable of a destroyed object starts a routine on it");
+        int steps = 0;
+        SceneObject& o = Make("starter");
+        Reactor& r = o.AddComponent<Reactor>();
+        r.does = Reactor::Does::StartOnDisable;
+        r.routineSteps = &steps;
+        Scene::Destroy(o);
+        EXPECT_EQ(r.RunningRoutineCount(), 0u);
+        const int atDestroy = steps;
+        Step();
+        EXPECT_EQ(steps, atDestroy);
+    }
+}
