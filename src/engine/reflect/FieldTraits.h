@@ -41,13 +41,10 @@ struct FieldTraits<bool> {
 template <>
 struct FieldTraits<int> {
     static void Read(int& v, const Json& j, ReadContext& c) {
-        if (j.is_number_integer()) {
-            v = j.get<int>();
-            return;
-        }
-        if (j.is_number_float()) {
+        // Through double, range-checked first: converting an out-of-range value is undefined.
+        if (j.is_number()) {
             const double d = j.get<double>();
-            if (d == double(int(d))) {
+            if (d >= -2147483648.0 && d <= 2147483647.0 && d == double(int(d))) {
                 v = int(d);
                 return;
             }

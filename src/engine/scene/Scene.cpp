@@ -24,6 +24,9 @@ Scene& Scene::Current() {
 Scene* Scene::CurrentOrNull() { return current_; }
 
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
+    // A child of a destroyed object would be freed with it while the scene still listed it.
+    ENGINE_ASSERT(!parent || !parent->gameObject().destroyed_,
+                  "cannot create '" + name + "' under destroyed '" + (parent ? parent->gameObject().name_ : "") + "'");
     auto owned = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextId_++));
     SceneObject& object = *owned;
     // Transforms have no frame hooks: keeping them out of the update list saves a call per object.

@@ -43,6 +43,8 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent == parent_) return;
+    ENGINE_ASSERT(!gameObject().destroyed_ && (!parent || !parent->gameObject().destroyed_),
+                  "cannot re-parent '" + gameObject().name() + "': it or its new parent is destroyed");
     ENGINE_ASSERT(!parent || (parent != this && !parent->IsChildOf(*this)),
                   std::string("cannot parent '") + gameObject().name() + "' under its own subtree");
     const Vec3 worldPos = position();

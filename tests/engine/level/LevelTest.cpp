@@ -30,6 +30,7 @@ public:
     LayerMask mask;
     Curve curve;
     std::vector<float> stops;
+    int lives = 3;
     int created = 0;
     void OnCreate() override { ++created; }
     static void Describe(Description<Runner>& d) {
@@ -40,6 +41,7 @@ public:
         d.Field("mask", &Runner::mask);
         d.Field("curve", &Runner::curve);
         d.Field("stops", &Runner::stops);
+        d.Field("lives", &Runner::lives);
         d.State("created", &Runner::created);
     }
 };
@@ -161,6 +163,11 @@ TEST_F(LevelTest, BrokenFilesReportFilePointerAndExpectation) {
          R"(levels/x.json: /assets/textures/t/file: path "../../etc/passwd" leaves the level's folder)"},
         {"absolute path", level("[]", R"( "assets": {"textures": {"t": {"file": "/etc/passwd"}}},)"),
          R"(levels/x.json: /assets/textures/t/file: path "/etc/passwd" must be relative to the level's folder)"},
+        {"integer out of range",
+         level(R"([{"name": "A", "components": [{"type": "Runner", "lives": 1e20}]}])"),
+         R"(levels/x.json: /scene/0/components/0/lives: expected an integer, got 1e+20)"},
+        {"fractional integer", level(R"([{"name": "A", "components": [{"type": "Runner", "lives": 2.5}]}])"),
+         R"(levels/x.json: /scene/0/components/0/lives: expected an integer, got 2.5)"},
         {"unknown layer", level(R"([{"name": "A", "layer": "Sky"}])"),
          R"(levels/x.json: /scene/0/layer: expected a layer name from /layers, got "Sky")"},
     };

@@ -186,6 +186,14 @@ TEST_F(SceneTest, UsingADeadRefAssertsWithTheObjectsName) {
     EXPECT_DEATH((void)obj->name(), "destroyed object 'Chest box 7'");
 }
 
+TEST_F(SceneTest, NothingCanBeAttachedToADestroyedObject) {
+    SceneObject& dead = Make("Crate");
+    SceneObject& loose = Make("Loose");
+    Scene::Destroy(dead);
+    EXPECT_DEATH(Make("Child", &dead), "under destroyed 'Crate'");
+    EXPECT_DEATH(loose.transform().SetParent(&dead.transform()), "re-parent 'Loose'");
+}
+
 TEST_F(SceneTest, TransformKeepsOrDropsWorldPlacementWhenReparented) {
     SceneObject& parent = Make("parent");
     parent.transform().SetLocalPosition({10, 0, 0});
