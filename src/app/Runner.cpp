@@ -144,29 +144,37 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     }
     Time::MarkLevelLoaded();
 
-    if (display.window) {
-        // Played until the window closes, unless the command line gives a length.
-        platform::FramePacer pacer;
-        for (long i = 0; !o.frames || i < *o.frames; ++i) {
-            if (o.seconds && Time::ElapsedPrecise() + 1e-9 >= *o.seconds) break;
-            const int fps = Time::TargetFrameRate();
-            display.window->SetVsync(fps <= 0);
-            const float measured = pacer.NextFrame(fps);
-            if (!display.window->PumpEvents()) break;
-            loop.RunFrame(measured);
-            display.window->Present();
-        }
-    } else {
-        long frames = 0;
-        if (o.frames) frames = *o.frames;
-        else frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
+    // A reload reads the level's files again (textures, fonts); one that went missing or broke
+    // since the start ends the run like a bad level at the start.
+    try {
+        if (display.window) {
+            // Played until the window closes, unless the command line gives a length.
+            platform::FramePacer pacer;
+            for (long i = 0; !o.frames || i < *o.frames; ++i) {
+                if (o.seconds && Time::ElapsedPrecise() + 1e-9 >= *o.seconds) break;
+                const int fps = Time::TargetFrameRate();
+                display.window->SetVsync(fps <= 0);
+                const float measured = pacer.NextFrame(fps);
+                if (!display.window->PumpEvents()) break;
+                loop.RunFrame(measured);
+                display.window->Present();
+            }
+        } else {
+            long frames = 0;
+            if (o.frames) frames = *o.frames;
+            else frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
 
-        const auto started = std::chrono::steady_clock::now();
-        for (long i = 0; i < frames; ++i) {
-            loop.RunFrame(dt);
-            if (o.realtime)
-                std::this_thread::sleep_until(started + std::chrono::duration<double>(o.dt * double(i + 1)));
+            const auto started = std::chrono::steady_clock::now();
+            for (long i = 0; i < frames; ++i) {
+                loop.RunFrame(dt);
+                if (o.realtime)
+                    std::this_thread::sleep_until(started + std::chrono::duration<double>(o.dt * double(i + 1)));
+            }
         }
+    } catch (const LevelError& e) {
+        err << e.what() << "\n";
+        RoutineScheduler::Current().Clear();
+        return 2;
     }
 
     if (!o.dump.empty()) {

@@ -31,7 +31,8 @@ void PerformPendingLoad(Scene& scene) {
     pending_ = false;
     RoutineScheduler::Current().Clear();
     scene.Clear();
-    // The level loaded once already, so it cannot fail now unless memory is corrupt.
+    // The text is the one that loaded at the start, but its files are read again: one that went
+    // missing since then throws LevelError to the runner, which ends the run with a clean error.
     Level::Load(start_, scene);
     Time::MarkLevelLoaded();
     ++loads_;

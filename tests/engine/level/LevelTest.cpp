@@ -271,3 +271,23 @@ TEST_F(LevelTest, RecordsReadAsObjectsAndRemapInClones) {
         {"name": "S", "components": [{"type": "Pools", "entries": [{"cuont": 2}]}]}]})";
     EXPECT_EQ(Error(bad), R"(levels/x.json: /scene/0/components/0/entries/0/cuont: unknown field "cuont" (expected count, target))");
 }
+
+TEST_F(LevelTest, AReloadWhoseFileWentMissingReportsIt) {
+    namespace fs = std::filesystem;
+    Level::RegisterAssetCategory("blobs", [](const Json&, const fs::path& file, ReadContext& ctx) {
+        if (!fs::exists(file)) ctx.FailWith("cannot read \"" + file.filename().string() + "\"");
+        return std::make_shared<int>(1);
+    });
+    const fs::path dir = fs::temp_directory_path() / "level_reload_test";
+    fs::create_directories(dir);
+    std::ofstream(dir / "blob.bin") << "x";
+    std::ofstream(dir / "level.json") << R"({"format": "runner-level/1",
+        "assets": {"blobs": {"b": {"file": "blob.bin"}}}, "scene": [{"name": "A"}]})";
+    LevelSource source = LevelSource::FromFile(dir / "level.json");
+    LevelManager::SetStartLevel(source);
+    Level::Load(source, scene);
+    fs::remove(dir / "blob.bin");
+    LevelManager::LoadLevel(0);
+    EXPECT_THROW(Step(), LevelError);
+    fs::remove_all(dir);
+}
