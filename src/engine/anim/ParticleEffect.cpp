@@ -161,8 +161,11 @@ void ParticleEffect::Simulate(float deltaTime) {
     int count = 0;
     for (;;) {
         const float stop = std::min(end, cycle);
+        // A burst at the very end belongs to the last pass of a one-shot effect; a looping one
+        // fires it as time 0 of the next cycle instead, so it never fires twice.
+        const bool lastPass = end >= cycle && !looping;
         for (const ParticleBurst& b : bursts)
-            if (b.time >= start && b.time < stop) count += std::max(b.count, 0);
+            if (b.time >= start && (b.time < stop || (lastPass && b.time == cycle))) count += std::max(b.count, 0);
         emittingFor += stop - start;
         if (end < cycle) {
             time_ = end;

@@ -52,6 +52,16 @@ TEST_F(ParticleEffectTest, NonLoopingEffectPlaysUntilDurationPlusItsLongestLifet
     EXPECT_EQ(fx.ParticleCount(), 0);
 }
 
+TEST_F(ParticleEffectTest, ABurstAtTheEndOfAOneShotEffectStillFires) {
+    ParticleEffect& fx = Effect();
+    fx.duration = 0.2f;
+    fx.bursts = {{0.2f, 5}};
+    fx.Play();
+    Step(10);
+    EXPECT_FALSE(fx.IsEmitting());
+    EXPECT_EQ(fx.ParticleCount(), 5);
+}
+
 TEST_F(ParticleEffectTest, EmissionRateMultiplierScalesTheRateButNotBursts) {
     struct Case {
         const char* what;
