@@ -23,6 +23,14 @@ constexpr float kTurnDegreesPerSecond = 100.0f;
 constexpr float kTouchAxisRate = 4.0f;
 constexpr float kCastRadius = 0.2f;
 
+// Not std::clamp: designer bounds may come the wrong way round, which std::clamp leaves
+// undefined; the lower bound is tested first so that it wins then.
+float ClampMinFirst(float v, float lo, float hi) {
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+
 float MoveToward(float a, float b, float d) {
     if (std::abs(b - a) <= d) return b;
     return a + d * (b > a ? 1.0f : -1.0f);
@@ -70,7 +78,7 @@ void PlayerMovement::Move() {
     const float h = Input::GetAxis("Horizontal") + GetTouchAxis();
     pos += Vec3(1, 0, 0) * h * horSpeed * dt;
     pos += Vec3(0, 0, 1) * verSpeed * speedMul * dt;
-    pos.x = std::clamp(pos.x, -boundaryX, boundaryX);
+    pos.x = ClampMinFirst(pos.x, -boundaryX, boundaryX);
     transform().SetPosition(pos);
 
     // Only keys and sticks lean the avatar; a drag steers it without turning.
@@ -113,12 +121,12 @@ void PlayerMovement::ChangeGun(int ind) {
 }
 
 void PlayerMovement::SetSpeed(float speedInc, bool skipChange) {
-    bulletData.curSpeed = std::clamp(bulletData.curSpeed + speedInc, bulletData.minSpeed, bulletData.maxSpeed);
+    bulletData.curSpeed = ClampMinFirst(bulletData.curSpeed + speedInc, bulletData.minSpeed, bulletData.maxSpeed);
     if (!skipChange) ChangeGun(speedInc >= 0.0f ? 1 : -1);
 }
 
 void PlayerMovement::SetRange(float rangeInc, bool skipChange) {
-    bulletData.range = std::clamp(bulletData.range + rangeInc, bulletData.minRange, bulletData.maxRange);
+    bulletData.range = ClampMinFirst(bulletData.range + rangeInc, bulletData.minRange, bulletData.maxRange);
     if (!skipChange) ChangeGun(rangeInc >= 0.0f ? 1 : -1);
 }
 

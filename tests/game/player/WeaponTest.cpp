@@ -8,6 +8,7 @@
 
 using namespace engine;
 using game::Bullet;
+using game::BulletData;
 using game::PlayerMovement;
 
 namespace {
@@ -122,6 +123,38 @@ TEST_F(WeaponTest, UpgradesClampRateRangeAndGun) {
     }
     player->SetSpeed(1.0f, true);
     EXPECT_EQ(player->curGunInd, 0) << "skipChange leaves the gun";
+}
+
+TEST_F(WeaponTest, BoundsGivenTheWrongWayRoundTestTheMinimumFirst) {
+    Load();
+    Step();
+    // The lower bound is tested first, so a minimum above the maximum wins whenever it applies.
+    struct Case {
+        const char* what;
+        bool range;
+        float start;
+        float expected;
+    };
+    const Case cases[] = {
+        {"rate below both", false, 0.5f, 4.0f}, {"rate between", false, 2.0f, 4.0f}, {"rate above both", false, 9.0f, 1.0f},
+        {"range below both", true, 3.0f, 20.0f}, {"range between", true, 10.0f, 20.0f}, {"range above both", true, 30.0f, 6.0f},
+    };
+    BulletData& data = player->bulletData;
+    data.minSpeed = 4.0f;
+    data.maxSpeed = 1.0f;
+    data.minRange = 20.0f;
+    data.maxRange = 6.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.range) {
+            data.range = c.start;
+            player->SetRange(0.0f, true);
+        } else {
+            data.curSpeed = c.start;
+            player->SetSpeed(0.0f, true);
+        }
+        EXPECT_EQ(c.range ? data.range : data.curSpeed, c.expected);
+    }
 }
 
 TEST_F(WeaponTest, ARangeUpgradeReachesBulletsInFlight) {
