@@ -84,7 +84,8 @@ std::string HudLevel(int rows) {
         if (i) children += ",";
         const std::string y = std::to_string(-60 - 70 * i);
         children += R"({ "name": "Row)" + std::to_string(i) + R"(", "components": [
-            { "type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "anchoredPosition": [0, )" + y +
+            { "type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "anchoredPosition": [0, )" +
+                    y +
                     R"(], "sizeDelta": [-40, 60] },
             { "type": "Image", "color": [0, 0, 0, 0.4] }],
           "children": [

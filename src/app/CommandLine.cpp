@@ -44,9 +44,12 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(a + ": missing value");
             return args[++i];
         };
-        if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--level") o.level = value();
-        else if (a == "--headless") o.headless = true;
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--level")
+            o.level = value();
+        else if (a == "--headless")
+            o.headless = true;
         else if (a == "--frames") {
             o.frames = Number<long>(a, value());
             if (*o.frames < 0) throw UsageError("--frames: expected 0 or more");
@@ -56,14 +59,19 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--dt") {
             o.dt = Number<double>(a, value());
             if (!(o.dt > 0 && o.dt <= 1)) throw UsageError("--dt: expected seconds in (0, 1]");
-        } else if (a == "--seed") o.seed = Number<unsigned long long>(a, value());
-        else if (a == "--input") o.input = value();
-        else if (a == "--dump") o.dump = value();
-        else if (a == "--capture") o.captureDir = value();
+        } else if (a == "--seed")
+            o.seed = Number<unsigned long long>(a, value());
+        else if (a == "--input")
+            o.input = value();
+        else if (a == "--dump")
+            o.dump = value();
+        else if (a == "--capture")
+            o.captureDir = value();
         else if (a == "--capture-every") {
             o.captureEvery = Number<double>(a, value());
             if (!(o.captureEvery > 0)) throw UsageError("--capture-every: expected seconds above 0");
-        } else if (a == "--realtime") o.realtime = true;
+        } else if (a == "--realtime")
+            o.realtime = true;
         else if (a == "--window") {
             const std::string& v = value();
             const size_t x = v.find('x');
@@ -72,7 +80,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.windowHeight = Number<int>(a, v.substr(x + 1));
             if (o.windowWidth < 64 || o.windowHeight < 64 || o.windowWidth > 8192 || o.windowHeight > 8192)
                 throw UsageError("--window: each side must be 64..8192 pixels");
-        } else throw UsageError("unknown option \"" + a + "\"");
+        } else
+            throw UsageError("unknown option \"" + a + "\"");
     }
     if (o.frames && o.seconds) throw UsageError("--frames and --seconds exclude each other");
     return o;

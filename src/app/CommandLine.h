@@ -9,7 +9,7 @@
 namespace app {
 
 struct Options {
-    std::string level;              ///< empty: the embedded default level
+    std::string level;  ///< empty: the embedded default level
     bool headless = false;
     std::optional<long> frames;     ///< --frames N (0: load, dump, stop)
     std::optional<double> seconds;  ///< --seconds S

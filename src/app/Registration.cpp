@@ -1,5 +1,4 @@
 #include "app/Modules.h"
-
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/Time.h"

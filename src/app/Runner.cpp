@@ -4,11 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -83,8 +82,10 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     RegisterAllComponents();
     Time::Reset();
     Input::Reset();
-    if (o.seed) Random::Seed(*o.seed);
-    else Random::Unseed();
+    if (o.seed)
+        Random::Seed(*o.seed);
+    else
+        Random::Unseed();
 
     InputScript script;
     LevelSource source;
@@ -161,8 +162,10 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
             }
         } else {
             long frames = 0;
-            if (o.frames) frames = *o.frames;
-            else frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
+            if (o.frames)
+                frames = *o.frames;
+            else
+                frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
 
             const auto started = std::chrono::steady_clock::now();
             for (long i = 0; i < frames; ++i) {
@@ -195,10 +198,10 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         }
     }
     char summary[240];
-    int length = std::snprintf(summary, sizeof summary,
-                               "runner: %s, %llu frames, %.2f s, %zu objects, %zu routines running", source.name.c_str(),
-                               (unsigned long long)loop.framesRun(), Time::ElapsedPrecise(), scene.ObjectCount(),
-                               RoutineScheduler::Current().RunningCount());
+    int length =
+        std::snprintf(summary, sizeof summary, "runner: %s, %llu frames, %.2f s, %zu objects, %zu routines running",
+                      source.name.c_str(), (unsigned long long)loop.framesRun(), Time::ElapsedPrecise(),
+                      scene.ObjectCount(), RoutineScheduler::Current().RunningCount());
     if (render::IsDrawing() && length > 0 && size_t(length) < sizeof summary) {
         const render::RenderStats& stats = render::LastFrameStats();
         std::snprintf(summary + length, sizeof summary - size_t(length), ", last frame %d draw calls, %d triangles",

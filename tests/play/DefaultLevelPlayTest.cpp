@@ -5,9 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/CommandLine.h"
 #include "app/Runner.h"
@@ -24,9 +23,9 @@ struct Outcome {
 };
 
 Outcome Play(std::vector<std::string> args, const std::string& inputScript = "") {
-    const fs::path dir = fs::temp_directory_path() / ("play_" + std::to_string(::testing::UnitTest::GetInstance()
-                                                                                   ->random_seed()) +
-                                                      "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const fs::path dir =
+        fs::temp_directory_path() / ("play_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     const fs::path dumpFile = dir / "dump.json";
     args.insert(args.end(), {"--dump", dumpFile.string()});
@@ -100,8 +99,8 @@ TEST(DefaultLevel, TenSecondsWithoutInputRunStraightAndFireAtTheRate) {
 }
 
 TEST(DefaultLevel, KeySteeringReachesTheEdgeOfTheBandAndTheLeanReturns) {
-    const Outcome run = Play({"--headless", "--seed", "7", "--seconds", "6"},
-                         R"([{"t": 1.0, "axis": 1}, {"t": 3.0, "axis": 0}])");
+    const Outcome run =
+        Play({"--headless", "--seed", "7", "--seconds", "6"}, R"([{"t": 1.0, "axis": 1}, {"t": 3.0, "axis": 0}])");
     ASSERT_EQ(run.status, 0) << run.err;
     const Json* player = Object(run.dump, "Player");
     const float boundaryX = (*ComponentOf(*player, "PlayerMovement"))["boundaryX"];
@@ -111,7 +110,8 @@ TEST(DefaultLevel, KeySteeringReachesTheEdgeOfTheBandAndTheLeanReturns) {
 }
 
 TEST(DefaultLevel, ADragMovesTheAvatarSideways) {
-    const Outcome run = Play({"--headless", "--seed", "7", "--seconds", "3"}, R"([{"t": 1.0, "drag": [-120, 0], "for": 0.4}])");
+    const Outcome run =
+        Play({"--headless", "--seed", "7", "--seconds", "3"}, R"([{"t": 1.0, "drag": [-120, 0], "for": 0.4}])");
     ASSERT_EQ(run.status, 0) << run.err;
     const Json* player = Object(run.dump, "Player");
     EXPECT_LT(float(player->at("position")[0]), -0.5f);

@@ -2,9 +2,9 @@
 // headless run has them), a fixed 1/30 s step and a seeded random source. Step(n) runs n frames.
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "app/Modules.h"
 #include "engine/core/Log.h"

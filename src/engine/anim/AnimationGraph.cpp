@@ -33,7 +33,6 @@ std::string NameList(const std::vector<std::string>& names) {
     return list.empty() ? "none declared" : list;
 }
 
-
 void ReadEvent(AnimationEvent& e, const Json& j, ReadContext& c) {
     if (!j.is_object()) c.Fail("an event {\"time\": 0.5, \"call\": \"Operation\"}", j);
     CheckKeys(j, c, {"time", "call", "argument"}, "an event");
@@ -104,7 +103,8 @@ void ReadState(AnimationState& s, const Json& j, ReadContext& c) {
     }
     if (j.contains("length")) {
         ReadContext::Step step(c, "length");
-        if (!j["length"].is_number() || j["length"].get<double>() <= 0.0) c.Fail("a length in seconds above 0", j["length"]);
+        if (!j["length"].is_number() || j["length"].get<double>() <= 0.0)
+            c.Fail("a length in seconds above 0", j["length"]);
         s.length = j["length"].get<float>();
     }
     if (j.contains("loop")) {
@@ -194,7 +194,8 @@ Vec3 AnimationTrack::Sample(float normalizedTime) const {
 }
 
 void FieldTraits<AnimationGraph>::Read(AnimationGraph& v, const Json& j, ReadContext& c) {
-    if (!j.is_object()) c.Fail("an animation graph {\"triggers\": [...], \"states\": [...], \"transitions\": [...]}", j);
+    if (!j.is_object())
+        c.Fail("an animation graph {\"triggers\": [...], \"states\": [...], \"transitions\": [...]}", j);
     CheckKeys(j, c, {"triggers", "states", "transitions"}, "an animation graph");
     v = AnimationGraph{};
     if (j.contains("triggers")) {
@@ -212,7 +213,8 @@ void FieldTraits<AnimationGraph>::Read(AnimationGraph& v, const Json& j, ReadCon
     {
         ReadContext::Step step(c, "states");
         const Json& list = j.value("states", Json());
-        if (!list.is_array() || list.empty()) c.Fail("a list of at least one state (the first is where it starts)", list);
+        if (!list.is_array() || list.empty())
+            c.Fail("a list of at least one state (the first is where it starts)", list);
         v.states.resize(list.size());
         for (size_t i = 0; i < list.size(); ++i) {
             ReadContext::Step s(c, i);
@@ -253,7 +255,8 @@ Json FieldTraits<AnimationGraph>::Write(const AnimationGraph& v) {
         for (const AnimationTrack& t : s.tracks) {
             Json keys = Json::array();
             for (const TrackKey& k : t.keys) keys.push_back(Json::array({k.time, FieldTraits<Vec3>::Write(k.value)}));
-            tracks.push_back({{"path", t.path}, {"property", FieldTraits<TrackProperty>::Write(t.property)}, {"keys", keys}});
+            tracks.push_back(
+                {{"path", t.path}, {"property", FieldTraits<TrackProperty>::Write(t.property)}, {"keys", keys}});
         }
         state["tracks"] = std::move(tracks);
         states.push_back(std::move(state));
@@ -263,8 +266,10 @@ Json FieldTraits<AnimationGraph>::Write(const AnimationGraph& v) {
     for (const AnimationTransition& t : v.transitions) {
         Json tr = Json::object();
         if (t.from >= 0) tr["from"] = v.states[size_t(t.from)].name;
-        if (t.trigger >= 0) tr["trigger"] = v.triggers[size_t(t.trigger)];
-        else tr["atEnd"] = true;
+        if (t.trigger >= 0)
+            tr["trigger"] = v.triggers[size_t(t.trigger)];
+        else
+            tr["atEnd"] = true;
         tr["to"] = v.states[size_t(t.to)].name;
         transitions.push_back(std::move(tr));
     }

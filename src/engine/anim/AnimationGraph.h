@@ -50,8 +50,8 @@ struct EnumNames<TrackProperty> {
 };
 
 struct TrackKey {
-    float time = 0.0f;    ///< normalised, 0..1
-    Vec3 value{0.0f};     ///< local position, Euler degrees or local scale
+    float time = 0.0f;  ///< normalised, 0..1
+    Vec3 value{0.0f};   ///< local position, Euler degrees or local scale
 };
 
 /// Local position, rotation (Euler degrees, interpolated per angle so a key can turn past 180)

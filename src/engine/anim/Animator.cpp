@@ -150,9 +150,15 @@ void Animator::ApplyTracks(const AnimationState& s, float normalizedTime) {
         if (!t) continue;
         const Vec3 v = track.Sample(normalizedTime);
         switch (track.property) {
-            case TrackProperty::Position: t->SetLocalPosition(v); break;
-            case TrackProperty::Rotation: t->SetLocalRotation(FromEuler(v)); break;
-            case TrackProperty::Scale: t->SetLocalScale(v); break;
+            case TrackProperty::Position:
+                t->SetLocalPosition(v);
+                break;
+            case TrackProperty::Rotation:
+                t->SetLocalRotation(FromEuler(v));
+                break;
+            case TrackProperty::Scale:
+                t->SetLocalScale(v);
+                break;
         }
     }
 }

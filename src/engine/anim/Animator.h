@@ -65,9 +65,9 @@ private:
     bool StillRunning(uint32_t entered) const;
 
     int state_ = 0;
-    float time_ = 0.0f;     // seconds into the current pass
-    int passes_ = 0;        // completed passes of a looping state
-    bool ended_ = false;    // a non-looping state without an end transition reached its end
+    float time_ = 0.0f;   // seconds into the current pass
+    int passes_ = 0;      // completed passes of a looping state
+    bool ended_ = false;  // a non-looping state without an end transition reached its end
     bool entryPending_ = true;
     uint32_t entered_ = 0;  // counts state entries, so an event that jumps states is noticed
     std::vector<uint8_t> triggers_;

@@ -145,8 +145,8 @@ private:
     std::vector<Particle> pool_;
     int alive_ = 0;
     bool emitting_ = false;
-    float time_ = 0.0f;       // seconds into the current cycle
-    float emitDebt_ = 0.0f;   // fractional particles owed by the rate
+    float time_ = 0.0f;      // seconds into the current cycle
+    float emitDebt_ = 0.0f;  // fractional particles owed by the rate
 };
 
 }  // namespace engine

@@ -15,8 +15,7 @@ void Add(Level level, std::string_view text) {
     if (lines.size() >= 1000) lines.erase(lines.begin());
     lines.push_back({level, std::string(text)});
     if (!quiet_) {
-        std::fprintf(stderr, "[%s] %.*s\n", level == Level::Error ? "error" : "info", int(text.size()),
-                     text.data());
+        std::fprintf(stderr, "[%s] %.*s\n", level == Level::Error ? "error" : "info", int(text.size()), text.data());
     }
 }
 }  // namespace

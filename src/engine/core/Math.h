@@ -38,8 +38,8 @@ float Angle(Quat a, Quat b);
 Quat AngleAxis(float degrees, Vec3 axis);
 
 float Clamp01(float v);
-float Lerp(float a, float b, float t);        ///< t clamped to [0, 1]
-Vec3 Lerp(Vec3 a, Vec3 b, float t);           ///< t clamped to [0, 1]
+float Lerp(float a, float b, float t);  ///< t clamped to [0, 1]
+Vec3 Lerp(Vec3 a, Vec3 b, float t);     ///< t clamped to [0, 1]
 float MoveTowards(float current, float target, float maxDelta);
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta);
 

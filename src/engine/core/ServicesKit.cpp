@@ -2,4 +2,4 @@
 
 namespace engine::ServicesKit {
 void Setup() {}
-}
+}  // namespace engine::ServicesKit

@@ -5,4 +5,4 @@
 namespace engine::ServicesKit {
 /// Safe to call any number of times.
 void Setup();
-}
+}  // namespace engine::ServicesKit

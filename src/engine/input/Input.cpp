@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/core/Assert.h"
 #include "engine/reflect/ReadContext.h"
 
 namespace engine {
 namespace {
-constexpr std::array<std::string_view, size_t(Key::Count)> kKeyNames = {
-    "A", "D", "Left", "Right", "Up", "Down", "C", "Space", "Escape", "Return"};
+constexpr std::array<std::string_view, size_t(Key::Count)> kKeyNames = {"A",    "D", "Left",  "Right",  "Up",
+                                                                        "Down", "C", "Space", "Escape", "Return"};
 
 struct State {
     std::array<bool, size_t(Key::Count)> raw{};      // as the platform reports it now
@@ -131,7 +130,8 @@ bool GetMouseButton() { return S().mouseHeld; }
 Vec2 PointerPosition() { return S().touchCount > 0 ? S().touches[0].touch.position : S().mouse; }
 
 void ReadSettings(const nlohmann::ordered_json& json, ReadContext& ctx) {
-    if (!json.is_object()) ctx.Fail("an object of axes, e.g. {\"Horizontal\": {\"rise\": 3, \"fall\": 3, \"snap\": true}}", json);
+    if (!json.is_object())
+        ctx.Fail("an object of axes, e.g. {\"Horizontal\": {\"rise\": 3, \"fall\": 3, \"snap\": true}}", json);
     for (auto axis = json.begin(); axis != json.end(); ++axis) {
         ReadContext::Step step(ctx, axis.key());
         if (axis.key() != "Horizontal") ctx.FailWith("unknown axis \"" + axis.key() + "\" (expected Horizontal)");
@@ -201,7 +201,7 @@ void LatchTouches(State& s) {
         if (live) {
             live->touch.deltaPosition = f.position - live->touch.position;
             live->touch.position = f.position;
-            live->touch.phase = !f.down                                    ? TouchPhase::Ended
+            live->touch.phase = !f.down                                   ? TouchPhase::Ended
                                 : live->touch.deltaPosition != Vec2(0.0f) ? TouchPhase::Moved
                                                                           : TouchPhase::Stationary;
         } else if (s.touchCount < kMaxTouches) {

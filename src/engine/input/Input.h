@@ -3,9 +3,8 @@
 // query below reads that frame's latched state, so all components of a frame agree.
 #pragma once
 
-#include <string_view>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string_view>
 
 #include "engine/core/Math.h"
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Screen.h"
@@ -19,9 +18,7 @@ Vec2 ToVec2(const Json& j) { return {j[0].get<float>(), j[1].get<float>()}; }
 std::map<std::string, InputScript::Handler>& Handlers() {
     static std::map<std::string, InputScript::Handler> handlers = [] {
         std::map<std::string, InputScript::Handler> h;
-        h["axis"] = {[](const Json& e) -> std::string {
-                         return e["axis"].is_number() ? "" : "a number (-1, 0 or 1)";
-                     },
+        h["axis"] = {[](const Json& e) -> std::string { return e["axis"].is_number() ? "" : "a number (-1, 0 or 1)"; },
                      [](const Json& e) {
                          // Holds the key of that direction so the axis ramps as for a player.
                          const float v = e["axis"].get<float>();
@@ -34,22 +31,21 @@ std::map<std::string, InputScript::Handler>& Handlers() {
                                    : "a key name (A, D, Left, Right, Up, Down, C, Space, Escape, Return)";
                     },
                     [](const Json& e) { Input::TapKey(KeyFromName(e["key"].get<std::string>())); }};
-        h["drag"] = {[](const Json& e) -> std::string {
-                         return IsPair(e["drag"]) ? "" : "a movement [dx, dy] in screen pixels";
-                     },
-                     [](const Json& e) {
-                         // Without "at" a drag starts at the screen centre, where a player's thumb rests.
-                         const Vec2 start = e.contains("at") ? ToVec2(e["at"])
-                                                             : Vec2(float(Screen::Width()), float(Screen::Height())) * 0.5f;
-                         Input::Drag(start, ToVec2(e["drag"]), e.value("for", 0.0f));
-                     },
-                     {{"for",
-                       [](const Json& v) -> std::string {
-                           return v.is_number() && v.get<double>() >= 0.0 ? "" : "a duration in seconds (0 or more)";
-                       }},
-                      {"at", [](const Json& v) -> std::string {
-                           return IsPair(v) ? "" : "a screen point [x, y] in pixels";
-                       }}}};
+        h["drag"] = {
+            [](const Json& e) -> std::string {
+                return IsPair(e["drag"]) ? "" : "a movement [dx, dy] in screen pixels";
+            },
+            [](const Json& e) {
+                // Without "at" a drag starts at the screen centre, where a player's thumb rests.
+                const Vec2 start =
+                    e.contains("at") ? ToVec2(e["at"]) : Vec2(float(Screen::Width()), float(Screen::Height())) * 0.5f;
+                Input::Drag(start, ToVec2(e["drag"]), e.value("for", 0.0f));
+            },
+            {{"for",
+              [](const Json& v) -> std::string {
+                  return v.is_number() && v.get<double>() >= 0.0 ? "" : "a duration in seconds (0 or more)";
+              }},
+             {"at", [](const Json& v) -> std::string { return IsPair(v) ? "" : "a screen point [x, y] in pixels"; }}}};
         return h;
     }();
     return handlers;
@@ -94,7 +90,8 @@ void InputScript::Load(const std::string& text, const std::string& file) {
         std::string kind;
         for (auto it = e.begin(); it != e.end(); ++it) {
             if (it.key() == "t" || !Handlers().count(it.key())) continue;
-            if (!kind.empty()) fail(at + "/" + it.key(), "one event kind, not both \"" + kind + "\" and this", it.value());
+            if (!kind.empty())
+                fail(at + "/" + it.key(), "one event kind, not both \"" + kind + "\" and this", it.value());
             kind = it.key();
         }
         if (kind.empty()) {
@@ -121,9 +118,8 @@ void InputScript::Load(const std::string& text, const std::string& file) {
         if (!problem.empty()) fail(at + "/" + kind, problem, e[kind]);
         impl_->events.push_back({e["t"].get<float>(), kind, e});
     }
-    std::stable_sort(impl_->events.begin(), impl_->events.end(), [](const Impl::Due& a, const Impl::Due& b) {
-        return a.t < b.t;
-    });
+    std::stable_sort(impl_->events.begin(), impl_->events.end(),
+                     [](const Impl::Due& a, const Impl::Due& b) { return a.t < b.t; });
 }
 
 void InputScript::Apply(float time) {

@@ -2,9 +2,8 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/Curve.h"
 #include "engine/core/Layers.h"
@@ -28,8 +27,10 @@ std::map<std::string, std::function<void(const Json&, ReadContext&)>>& Settings(
 std::string LineColumn(const std::string& text, size_t byte) {
     size_t line = 1, column = 1;
     for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') ++line, column = 1;
-        else ++column;
+        if (text[i] == '\n')
+            ++line, column = 1;
+        else
+            ++column;
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
@@ -217,7 +218,7 @@ private:
 
     SceneObject& ReadObject(const Json& obj, Transform* parent) {
         if (!obj.is_object()) Fail("an object", obj);
-        static const char* known[] = {"name",  "tag",   "layer",      "active",  "position",
+        static const char* known[] = {"name",     "tag",   "layer",      "active",  "position",
                                       "rotation", "scale", "components", "children"};
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
@@ -343,8 +344,10 @@ private:
                 const std::string_view root = rest.substr(0, slash);
                 for (SceneObject* t : templateRoots_)
                     if (t->name() == root) target = t;
-                if (!target) problem = "no template named \"" + std::string(root) + "\"";
-                else if (slash != std::string_view::npos) target = Walk(target, rest.substr(slash + 1), problem);
+                if (!target)
+                    problem = "no template named \"" + std::string(root) + "\"";
+                else if (slash != std::string_view::npos)
+                    target = Walk(target, rest.substr(slash + 1), problem);
             } else if (!path.empty() && path.front() == '/') {
                 target = Walk(nullptr, path.substr(1), problem);
             } else if (path.empty()) {
@@ -408,8 +411,7 @@ fs::path ResolveFile(const fs::path& folder, const std::string& relative, const 
     if (relative.empty() || p.is_absolute() || p.has_root_name() || p.has_root_directory())
         ctx.FailWith("path \"" + relative + "\" must be relative to the level's folder");
     const fs::path normal = p.lexically_normal();
-    if (!normal.empty() && *normal.begin() == "..")
-        ctx.FailWith("path \"" + relative + "\" leaves the level's folder");
+    if (!normal.empty() && *normal.begin() == "..") ctx.FailWith("path \"" + relative + "\" leaves the level's folder");
     if (folder.empty()) ctx.FailWith("path \"" + relative + "\": an embedded level has no folder to read files from");
     // Symbolic links may not lead out either.
     const fs::path base = fs::weakly_canonical(folder);

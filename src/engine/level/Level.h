@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/reflect/ReadContext.h"
 
@@ -31,9 +30,8 @@ struct LevelSource {
 
 /// Builds one asset of a category from its definition ({"primitive": "box"}, ...).
 /// `file` is the definition's "file" resolved inside the level folder (empty when it has none).
-using AssetLoader =
-    std::function<std::shared_ptr<void>(const nlohmann::ordered_json& definition, const std::filesystem::path& file,
-                                        ReadContext& ctx)>;
+using AssetLoader = std::function<std::shared_ptr<void>(const nlohmann::ordered_json& definition,
+                                                        const std::filesystem::path& file, ReadContext& ctx)>;
 
 namespace Level {
 

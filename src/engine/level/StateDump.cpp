@@ -33,8 +33,10 @@ nlohmann::ordered_json Build(const Scene& scene, uint64_t frames, double time) {
         Json components = Json::array();
         for (const auto& c : o->components()) {
             if (c.get() == &o->transform() || c->IsInvalidated()) continue;
-            if (const DescribedType* type = DescriptionOf(*c)) components.push_back(type->Dump(*c));
-            else components.push_back(Json{{"type", "(undescribed)"}});
+            if (const DescribedType* type = DescriptionOf(*c))
+                components.push_back(type->Dump(*c));
+            else
+                components.push_back(Json{{"type", "(undescribed)"}});
         }
         j["components"] = std::move(components);
         objects.push_back(std::move(j));

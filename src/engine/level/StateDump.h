@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <nlohmann/json_fwd.hpp>
 
 namespace engine {
@@ -13,6 +12,6 @@ class Scene;
 namespace StateDump {
 /// {"frame": frames, "time": seconds, "objects": [...]}.
 nlohmann::ordered_json Build(const Scene& scene, uint64_t frames, double time);
-}
+}  // namespace StateDump
 
 }  // namespace engine

@@ -51,8 +51,8 @@ bool InvokeOperation(SceneObject& object, std::string_view operation, const Json
             try {
                 op->invoke(*c, argument);
             } catch (const Json::exception& e) {
-                Log::Error("operation " + std::string(operation) + " on '" + object.name() +
-                           "': bad argument " + argument.dump() + ": " + e.what());
+                Log::Error("operation " + std::string(operation) + " on '" + object.name() + "': bad argument " +
+                           argument.dump() + ": " + e.what());
             }
             return true;
         }

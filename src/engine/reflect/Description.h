@@ -113,7 +113,7 @@ template <class T>
 class TypedDescription final : public DescribedType {
 public:
     explicit TypedDescription(std::string name) : DescribedType(std::move(name)) {
-        if constexpr (requires(Description<T>& d) { T::Describe(d); }) {
+        if constexpr (requires(Description<T> & d) { T::Describe(d); }) {
             Description<T> d(*this);
             T::Describe(d);
         }

@@ -3,12 +3,11 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Curve.h"
 #include "engine/core/Layers.h"
@@ -182,8 +181,10 @@ struct FieldTraits<Ref<T>> {
     static Json Write(const Ref<T>& v) {
         const T* t = v.Get();
         if (!t) return nullptr;
-        if constexpr (std::is_same_v<T, SceneObject>) return t->Path();
-        else return t->gameObject().Path();
+        if constexpr (std::is_same_v<T, SceneObject>)
+            return t->Path();
+        else
+            return t->gameObject().Path();
     }
     static void Copy(Ref<T>& dst, const Ref<T>& src, const CloneMap& map) {
         T* t = src.Get();
@@ -231,8 +232,10 @@ struct FieldTraits<std::array<V, N>> {
 /// Copies a field into a clone: plain assignment unless the type remaps references.
 template <class V>
 void CopyField(V& dst, const V& src, const CloneMap& map) {
-    if constexpr (requires { FieldTraits<V>::Copy(dst, src, map); }) FieldTraits<V>::Copy(dst, src, map);
-    else dst = src;
+    if constexpr (requires { FieldTraits<V>::Copy(dst, src, map); })
+        FieldTraits<V>::Copy(dst, src, map);
+    else
+        dst = src;
 }
 
 template <class V>

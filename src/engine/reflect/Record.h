@@ -56,7 +56,9 @@ private:
 };
 
 template <class R>
-concept DescribedRecord = requires(RecordDescription<R>& d) { R::Describe(d); };
+concept DescribedRecord = requires(RecordDescription<R>& d) {
+    R::Describe(d);
+};
 
 template <DescribedRecord R>
 struct FieldTraits<R> {

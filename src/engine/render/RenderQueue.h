@@ -25,7 +25,7 @@ struct ScreenRect {
 
 struct ScreenQuad {
     ScreenRect rect;
-    Color color{1.0f};          ///< alpha already multiplied by every enclosing group
+    Color color{1.0f};                 ///< alpha already multiplied by every enclosing group
     const Texture* texture = nullptr;  ///< null: a plain colour
     Vec2 uvMin{0.0f};
     Vec2 uvMax{1.0f};
@@ -37,7 +37,7 @@ struct ScreenText {
     /// Owned by the submitting component; must stay valid until the frame is drawn.
     const std::string* text = nullptr;
     ScreenRect rect;
-    float fontSize = 32.0f;     ///< pixels
+    float fontSize = 32.0f;  ///< pixels
     Color color{1.0f};
     TextAlign align = TextAlign::Center;
     /// A dark outline keeps white text readable over bright scenes.
@@ -47,8 +47,8 @@ struct ScreenText {
 };
 
 struct Billboard {
-    Vec3 position{0.0f};        ///< world
-    float size = 1.0f;          ///< world units, full width
+    Vec3 position{0.0f};  ///< world
+    float size = 1.0f;    ///< world units, full width
     float rotationDegrees = 0.0f;
     Color color{1.0f};
     const Texture* texture = nullptr;  ///< null: a soft round dot

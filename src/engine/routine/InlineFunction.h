@@ -19,9 +19,9 @@ class InlineFunction;
 template <class R, class... Args, std::size_t Capacity>
 class InlineFunction<R(Args...), Capacity> {
     template <class F>
-    static constexpr bool kAccepts = !std::is_same_v<std::remove_cvref_t<F>, InlineFunction> &&
-                                     !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
-                                     std::is_invocable_r_v<R, std::decay_t<F>&, Args...>;
+    static constexpr bool kAccepts =
+        !std::is_same_v<std::remove_cvref_t<F>, InlineFunction> &&
+        !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> && std::is_invocable_r_v<R, std::decay_t<F>&, Args...>;
 
 public:
     InlineFunction() noexcept = default;
@@ -29,8 +29,8 @@ public:
 
     /// Stores `f`; fails to compile when it is too big, over-aligned or may throw when moved.
     template <class F>
-        requires kAccepts<F>
-    InlineFunction(F&& f) noexcept(std::is_nothrow_constructible_v<std::decay_t<F>, F>) {
+    requires kAccepts<F> InlineFunction(F&& f)
+    noexcept(std::is_nothrow_constructible_v<std::decay_t<F>, F>) {
         using T = std::decay_t<F>;
         static_assert(sizeof(T) <= Capacity, "callable too big for this InlineFunction: capture less");
         static_assert(alignof(T) <= alignof(std::max_align_t), "over-aligned callable");

@@ -72,7 +72,8 @@ public:
 
     RoutinePromise() noexcept = default;
     ~RoutinePromise() {
-        if (child_ || run_.queue != nullptr || run_.owner != nullptr) [[unlikely]] ReleaseLinks();
+        if (child_ || run_.queue != nullptr || run_.owner != nullptr) [[unlikely]]
+            ReleaseLinks();
     }
     RoutinePromise(const RoutinePromise&) = delete;
     RoutinePromise& operator=(const RoutinePromise&) = delete;
@@ -109,9 +110,7 @@ public:
     void await_transform(Routine&) = delete;
 
     static void* operator new(std::size_t size) { return FramePool::Instance().Allocate(size); }
-    static void operator delete(void* frame, std::size_t size) noexcept {
-        FramePool::Instance().Free(frame, size);
-    }
+    static void operator delete(void* frame, std::size_t size) noexcept { FramePool::Instance().Free(frame, size); }
 
 private:
     friend class engine::Routine;

@@ -22,8 +22,7 @@ public:
     }
     Ref(T& target) : Ref(&target) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}
 
     /// The target, or nullptr once it is destroyed (or for an empty Ref).
     T* Get() const { return static_cast<T*>(detail::ResolveHandle(index_, generation_)); }

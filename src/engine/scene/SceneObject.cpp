@@ -30,9 +30,7 @@ bool SceneObject::ParentChainActive() const {
     return true;
 }
 
-bool SceneObject::activeInHierarchy() const {
-    return activeSelf_ && !destroyed_ && !template_ && ParentChainActive();
-}
+bool SceneObject::activeInHierarchy() const { return activeSelf_ && !destroyed_ && !template_ && ParentChainActive(); }
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active || destroyed_) return;
@@ -40,8 +38,10 @@ void SceneObject::SetActive(bool active) {
     activeSelf_ = active;
     const bool now = activeInHierarchy();
     if (!live_ || was == now) return;
-    if (now) Activate(true);
-    else Deactivate();
+    if (now)
+        Activate(true);
+    else
+        Deactivate();
 }
 
 void SceneObject::Wake(Component& c) {

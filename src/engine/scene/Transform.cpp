@@ -15,21 +15,15 @@ Mat4 Transform::LocalToWorldMatrix() const {
 
 Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
 
-Vec3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-}
+Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
 Quat Transform::rotation() const {
     return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
 }
 
-Vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
-}
+Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-void Transform::SetPosition(Vec3 world) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
-}
+void Transform::SetPosition(Vec3 world) { localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world; }
 
 void Transform::SetRotation(Quat world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
@@ -37,9 +31,7 @@ void Transform::SetRotation(Quat world) {
 
 Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f)); }
 
-Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    return Vec3(WorldToLocalMatrix() * Vec4(world, 1.0f));
-}
+Vec3 Transform::InverseTransformPoint(Vec3 world) const { return Vec3(WorldToLocalMatrix() * Vec4(world, 1.0f)); }
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent == parent_) return;
@@ -76,8 +68,10 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     // Moving under an inactive (or active) parent changes the subtree's hierarchy state.
     const bool nowActive = gameObject().activeInHierarchy();
     if (gameObject().live_ && wasActive != nowActive) {
-        if (nowActive) gameObject().Activate(true);
-        else gameObject().Deactivate();
+        if (nowActive)
+            gameObject().Activate(true);
+        else
+            gameObject().Deactivate();
     }
 }
 

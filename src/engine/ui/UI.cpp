@@ -2,10 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -30,8 +29,8 @@ T* EnabledOn(const SceneObject& o) {
 
 // What an element hands down to its children.
 struct Node {
-    ScreenRect rect;      // layout rect in pixels, before any transform scale
-    Vec2 origin{0.0f};    // where the element's transform origin sits in layout space
+    ScreenRect rect;    // layout rect in pixels, before any transform scale
+    Vec2 origin{0.0f};  // where the element's transform origin sits in layout space
     float alpha = 1.0f;
     bool blocks = true;
     bool interactable = true;
@@ -94,7 +93,9 @@ ScreenRect DrawnRect(const Transform& t, const Node& n, const RectTransform* rt)
     return {glm::min(a, b), glm::max(a, b)};
 }
 
-bool Contains(const ScreenRect& r, Vec2 p) { return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y; }
+bool Contains(const ScreenRect& r, Vec2 p) {
+    return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
+}
 
 void Act(const Transform& t, const Node& n, float scale, bool root, Pass& pass) {
     const SceneObject& o = t.gameObject();
@@ -296,8 +297,10 @@ void RegisterScriptEvents() {
                           return;
                       }
                       const std::string name = v.get<std::string>();
-                      if (Button* b = FindButton(name)) Input::TapPointer(b->ScreenCenter());
-                      else Log::Error("input script: no active button named \"" + name + "\" to click");
+                      if (Button* b = FindButton(name))
+                          Input::TapPointer(b->ScreenCenter());
+                      else
+                          Log::Error("input script: no active button named \"" + name + "\" to click");
                   }});
 }
 

@@ -6,8 +6,8 @@
 namespace game {
 
 void ParticleContainerData::SetParData() {
-    engine::SceneObject& folder = engine::Scene::Current().CreateObject(
-        std::string(engine::EnumNames<ParticleTypes>::names[size_t(parType)]));
+    engine::SceneObject& folder =
+        engine::Scene::Current().CreateObject(std::string(engine::EnumNames<ParticleTypes>::names[size_t(parType)]));
     particleParent = &folder.transform();
     folder.transform().SetParent(mainContainer.Get(), true);
     collectionFX.clear();

@@ -61,6 +61,8 @@ void ParticleSpawner::SpawnParticle(ParticleTypes parType, Vec3 pos, float parCo
     object.SetActive(true);
 }
 
-void ParticleSpawner::Describe(Description<ParticleSpawner>& d) { d.Field("parContainer", &ParticleSpawner::parContainer); }
+void ParticleSpawner::Describe(Description<ParticleSpawner>& d) {
+    d.Field("parContainer", &ParticleSpawner::parContainer);
+}
 
 }  // namespace game

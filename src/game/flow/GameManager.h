@@ -2,9 +2,8 @@
 // (easing curves, camera rigs, skip zones). Created with the level; a reload makes a new one.
 #pragma once
 
-#include <vector>
-
 #include <memory>
+#include <vector>
 
 #include "engine/core/Curve.h"
 #include "engine/reflect/Description.h"

@@ -11,7 +11,7 @@ struct BulletData {
     float curSpeed = 0.0f;   ///< fire rate, shots per second
     float minSpeed = 0.0f;
     float maxSpeed = 0.0f;
-    float range = 0.0f;      ///< flight distance before a bullet returns to the pool
+    float range = 0.0f;  ///< flight distance before a bullet returns to the pool
     float minRange = 0.0f;
     float maxRange = 0.0f;
 

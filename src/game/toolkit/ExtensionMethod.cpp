@@ -6,11 +6,11 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/ui/CanvasGroup.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/routine/Waits.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
 
 namespace game {
 using namespace engine;
@@ -52,8 +52,10 @@ Routine ExtensionMethod::Roll(Ref<Transform> obj, Quat initRot, Vec3 axis, float
         if (!obj || !curve) co_return;
         const float c = curve->Evaluate(lerp);
         const Quat rotation = initRot * FromEuler(axis * c * kRadToDeg * kPiF * 2.0f);
-        if (isLocal) obj->SetLocalRotation(rotation);
-        else obj->SetRotation(rotation);
+        if (isLocal)
+            obj->SetLocalRotation(rotation);
+        else
+            obj->SetRotation(rotation);
         co_await EndOfFrame{};
     }
     if (!obj) co_return;
@@ -108,8 +110,7 @@ Routine ExtensionMethod::BlinKFlash(Ref<Transform> obj, float speed, float maxFl
     }
 }
 
-Routine ExtensionMethod::OpenCanvasGroup(Ref<CanvasGroup> canvasGroup, float speed, bool visible,
-                                         const Curve* curve) {
+Routine ExtensionMethod::OpenCanvasGroup(Ref<CanvasGroup> canvasGroup, float speed, bool visible, const Curve* curve) {
     if (!canvasGroup) co_return;
     canvasGroup->gameObject().SetActive(true);
     float lerp = 0.0f;

@@ -21,9 +21,9 @@ TEST(Euler, TurnsZThenXThenYAboutWorldAxes) {
         Vec3 euler, in, out;
     };
     const Case cases[] = {
-        {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},    // yaw right: forward becomes +X
-        {{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},   // pitch down: forward becomes -Y
-        {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},    // roll: right becomes up
+        {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},   // yaw right: forward becomes +X
+        {{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // pitch down: forward becomes -Y
+        {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},   // roll: right becomes up
         // z first, then x: +X rolls to +Y, then pitching 90 about +X turns +Y into +Z.
         {{90, 0, 90}, {1, 0, 0}, {0, 0, 1}},
         // x first, then y: +Z pitches to -Y, yaw leaves it there.
@@ -66,9 +66,8 @@ TEST(Curve, EvaluatesHermiteBetweenKeysAndHoldsOutside) {
         float t, expected;
     };
     const Case cases[] = {
-        {&line, 0.0f, 0.0f},   {&line, 0.25f, 0.5f},  {&line, 1.0f, 2.0f},   {&line, 7.0f, 2.0f},
-        {&line, -1.0f, 0.0f},  {&ease, 0.5f, 0.5f},   {&ease, 0.25f, 0.15625f}, {&three, 1.0f, 1.0f},
-        {&three, 1.5f, 0.5f},  {&three, 2.5f, 0.0f},
+        {&line, 0.0f, 0.0f}, {&line, 0.25f, 0.5f},     {&line, 1.0f, 2.0f},  {&line, 7.0f, 2.0f},  {&line, -1.0f, 0.0f},
+        {&ease, 0.5f, 0.5f}, {&ease, 0.25f, 0.15625f}, {&three, 1.0f, 1.0f}, {&three, 1.5f, 0.5f}, {&three, 2.5f, 0.0f},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.curve->Evaluate(c.t), c.expected, 1e-5f) << "t=" << c.t;
     EXPECT_EQ(Curve().Evaluate(0.5f), 0.0f);

@@ -119,7 +119,7 @@ TEST_F(InputTest, ScriptedDragMovesTheFirstTouchByExactlyTheDragThenLifts) {
     const Case cases[] = {
         {R"([{"t": 0, "drag": [40, -12], "for": 0.3, "at": [100, 200]}])", {100, 200}, 9},
         {R"([{"t": 0, "drag": [-90, 0], "for": 0.5}])", {270, 480}, 15},  // from the screen centre
-        {R"([{"t": 0, "drag": [25, 5]}])", {270, 480}, 1},                 // no "for": all in the next frame
+        {R"([{"t": 0, "drag": [25, 5]}])", {270, 480}, 1},                // no "for": all in the next frame
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

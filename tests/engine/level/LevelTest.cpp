@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/level/StateDump.h"
@@ -121,14 +120,15 @@ TEST_F(LevelTest, BrokenFilesReportFilePointerAndExpectation) {
         std::string error;
     };
     auto level = [](const std::string& scene, const std::string& extra = "") {
-        return R"({"format": "runner-level/1", "layers": ["Default", "Target"],)" + extra + R"( "scene": )" +
-               scene + "}";
+        return R"({"format": "runner-level/1", "layers": ["Default", "Target"],)" + extra + R"( "scene": )" + scene +
+               "}";
     };
     const Case cases[] = {
         {"bad JSON", "{\"format\": \"runner-level/1\",\n \"scene\": [}",
          "levels/x.json: /: invalid JSON at line 2, column 12: syntax error while parsing value - unexpected '}'; "
          "expected '[', '{', or a literal"},
-        {"wrong format", R"({"format": "other/2"})", R"(levels/x.json: /format: expected "runner-level/1", got "other/2")"},
+        {"wrong format", R"({"format": "other/2"})",
+         R"(levels/x.json: /format: expected "runner-level/1", got "other/2")"},
         {"unknown component", level(R"([{"name": "A", "components": [{"type": "Rocket"}]}])"),
          R"(levels/x.json: /scene/0/components/0/type: unknown component type "Rocket")"},
         {"unknown field", level(R"([{"name": "A", "components": [{"type": "Runner", "speed": 3}]}])"),
@@ -139,7 +139,8 @@ TEST_F(LevelTest, BrokenFilesReportFilePointerAndExpectation) {
          R"(levels/x.json: /scene/0/components/0/verSpeed: expected a number, got "fast")"},
         {"bad enum", level(R"([{"name": "A", "components": [{"type": "Runner", "mode": "Fly"}]}])"),
          R"(levels/x.json: /scene/0/components/0/mode: expected one of "Walk", "Run", got "Fly")"},
-        {"bad layer in mask", level(R"([{"name": "A", "components": [{"type": "Runner", "mask": ["Target", "Sky"]}]}])"),
+        {"bad layer in mask",
+         level(R"([{"name": "A", "components": [{"type": "Runner", "mask": ["Target", "Sky"]}]}])"),
          R"(levels/x.json: /scene/0/components/0/mask/1: expected a layer name from /layers, got "Sky")"},
         {"bad vector", level(R"([{"name": "A", "position": [1, 2]}])"),
          R"(levels/x.json: /scene/0/position: expected [x, y, z], got [1,2])"},
@@ -152,19 +153,20 @@ TEST_F(LevelTest, BrokenFilesReportFilePointerAndExpectation) {
          level(R"([{"name": "A", "components": [{"type": "Runner", "barrel": {"ref": "/B"}}]}, {"name": "B"}])"),
          "(loaded)"},
         {"duplicate path",
-         level(R"([{"name": "A", "components": [{"type": "Runner", "target": {"ref": "/B"}}]}, {"name": "B"}, {"name": "B"}])"),
+         level(
+             R"([{"name": "A", "components": [{"type": "Runner", "target": {"ref": "/B"}}]}, {"name": "B"}, {"name": "B"}])"),
          R"(levels/x.json: /scene/0/components/0/target: unresolved reference "/B": the path is not unique: 2 objects are named "B" at the scene root)"},
         {"unknown template",
          level(R"([{"name": "A", "components": [{"type": "Runner", "target": {"ref": "template:Nope"}}]}])"),
          R"(levels/x.json: /scene/0/components/0/target: unresolved reference "template:Nope": no template named "Nope")"},
         {"unknown curve", level(R"([{"name": "A", "components": [{"type": "Runner", "curve": "wobble"}]}])"),
          R"(levels/x.json: /scene/0/components/0/curve: expected the name of a curve in /assets/curves, got "wobble")"},
-        {"path leaving the level folder", level("[]", R"( "assets": {"textures": {"t": {"file": "../../etc/passwd"}}},)"),
+        {"path leaving the level folder",
+         level("[]", R"( "assets": {"textures": {"t": {"file": "../../etc/passwd"}}},)"),
          R"(levels/x.json: /assets/textures/t/file: path "../../etc/passwd" leaves the level's folder)"},
         {"absolute path", level("[]", R"( "assets": {"textures": {"t": {"file": "/etc/passwd"}}},)"),
          R"(levels/x.json: /assets/textures/t/file: path "/etc/passwd" must be relative to the level's folder)"},
-        {"integer out of range",
-         level(R"([{"name": "A", "components": [{"type": "Runner", "lives": 1e20}]}])"),
+        {"integer out of range", level(R"([{"name": "A", "components": [{"type": "Runner", "lives": 1e20}]}])"),
          R"(levels/x.json: /scene/0/components/0/lives: expected an integer, got 1e+20)"},
         {"fractional integer", level(R"([{"name": "A", "components": [{"type": "Runner", "lives": 2.5}]}])"),
          R"(levels/x.json: /scene/0/components/0/lives: expected an integer, got 2.5)"},
@@ -189,8 +191,9 @@ TEST_F(LevelTest, ComponentReferenceNeedsTheComponent) {
     RegisterComponent<WantsMarker>("WantsMarker");
     const std::string refText = R"({"format": "runner-level/1", "scene": [
         {"name": "A", "components": [{"type": "WantsMarker", "marker": {"ref": "/B"}}]}, {"name": "B"}]})";
-    EXPECT_EQ(Error(refText),
-              R"(levels/x.json: /scene/0/components/0/marker: reference "/B": expected an object with a Marker component, got "B")");
+    EXPECT_EQ(
+        Error(refText),
+        R"(levels/x.json: /scene/0/components/0/marker: reference "/B": expected an object with a Marker component, got "B")");
 }
 
 TEST_F(LevelTest, DumpListsEveryObjectInTheLevelFilesOwnForm) {
@@ -269,7 +272,9 @@ TEST_F(LevelTest, RecordsReadAsObjectsAndRemapInClones) {
     EXPECT_EQ(c->entries[0].used, 0);
     const std::string bad = R"({"format": "runner-level/1", "scene": [
         {"name": "S", "components": [{"type": "Pools", "entries": [{"cuont": 2}]}]}]})";
-    EXPECT_EQ(Error(bad), R"(levels/x.json: /scene/0/components/0/entries/0/cuont: unknown field "cuont" (expected count, target))");
+    EXPECT_EQ(
+        Error(bad),
+        R"(levels/x.json: /scene/0/components/0/entries/0/cuont: unknown field "cuont" (expected count, target))");
 }
 
 TEST_F(LevelTest, AReloadWhoseFileWentMissingReportsIt) {

@@ -1,6 +1,4 @@
 // Routine frames come from the pool: once warmed up, play never calls global operator new.
-#include "engine/routine/FramePool.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +6,7 @@
 #include <new>
 
 #include "RoutineTestSupport.h"
+#include "engine/routine/FramePool.h"
 
 namespace {
 // Every global operator new of this test binary goes through here.

@@ -1,10 +1,9 @@
-#include "engine/routine/InlineFunction.h"
-
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include "RoutineTestSupport.h"
+#include "engine/routine/InlineFunction.h"
 
 namespace routine_test {
 namespace {

@@ -36,9 +36,9 @@ TEST(NestedRoutine, InnerStartsInsideTheWaitAndOuterGoesOnInTheSamePhase) {
     driver.FrameWaits();
     driver.EndOfFrame();
     driver.RunFrames(2);
-    EXPECT_EQ(trace.marks(), (std::vector<std::string>{"outer begins@1:U", "inner begins@1:U",
-                                                       "StartRoutine returned@1:U", "inner ends@2:FW",
-                                                       "outer goes on@2:FW"}));
+    EXPECT_EQ(trace.marks(),
+              (std::vector<std::string>{"outer begins@1:U", "inner begins@1:U", "StartRoutine returned@1:U",
+                                        "inner ends@2:FW", "outer goes on@2:FW"}));
     EXPECT_EQ(owner.RunningRoutineCount(), 0u);
 }
 
@@ -171,8 +171,7 @@ TEST(NestedRoutine, TenThousandDeepOrInstantInnerRoutinesUseAFlatStack) {
 
     StackDepth instantStack;
     int count = 0;
-    EXPECT_FALSE(owner.StartRoutine(ManyInstantInners(kDepth, &instantStack, &count)))
-        << "finishes in its first step";
+    EXPECT_FALSE(owner.StartRoutine(ManyInstantInners(kDepth, &instantStack, &count))) << "finishes in its first step";
     EXPECT_EQ(count, kDepth);
     EXPECT_LT(instantStack.Bytes(), kFlatStackBytes);
 }

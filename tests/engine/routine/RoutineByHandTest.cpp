@@ -41,9 +41,8 @@ TEST(RoutineByHand, AdvanceRunsOneStepAndCurrentWaitReportsItsWait) {
     EXPECT_FALSE(routine.Done());
 
     const std::vector<Wait> waits = {
-        {WaitKind::NextFrame, 0.0f}, {WaitKind::EndOfFrame, 0.0f},
-        {WaitKind::Seconds, 0.5f},   {WaitKind::Until, 0.0f},
-        {WaitKind::NextFrame, 0.0f},  // the inner routine's: the step runs through it
+        {WaitKind::NextFrame, 0.0f}, {WaitKind::EndOfFrame, 0.0f}, {WaitKind::Seconds, 0.5f},
+        {WaitKind::Until, 0.0f},     {WaitKind::NextFrame, 0.0f},  // the inner routine's: the step runs through it
         {WaitKind::Seconds, 0.0f},
     };
     for (std::size_t i = 0; i < waits.size(); ++i) {

@@ -33,11 +33,16 @@ enum class Phase { Update, FrameWaits, Late, EndOfFrame, AfterFrame };
 
 inline const char* PhaseName(Phase phase) {
     switch (phase) {
-        case Phase::Update: return "U";
-        case Phase::FrameWaits: return "FW";
-        case Phase::Late: return "L";
-        case Phase::EndOfFrame: return "EOF";
-        case Phase::AfterFrame: return "AF";
+        case Phase::Update:
+            return "U";
+        case Phase::FrameWaits:
+            return "FW";
+        case Phase::Late:
+            return "L";
+        case Phase::EndOfFrame:
+            return "EOF";
+        case Phase::AfterFrame:
+            return "AF";
     }
     return "?";
 }

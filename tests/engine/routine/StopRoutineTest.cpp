@@ -26,9 +26,15 @@ Routine HoldNextFrame(int* destroyed) {
 Routine HoldAcrossWait(WaitKind kind, Trace* trace, int* destroyed) {
     Tracker local(destroyed);
     switch (kind) {
-        case WaitKind::NextFrame: co_await engine::NextFrame{}; break;
-        case WaitKind::EndOfFrame: co_await engine::EndOfFrame{}; break;
-        case WaitKind::Seconds: co_await engine::Seconds{10.0f}; break;
+        case WaitKind::NextFrame:
+            co_await engine::NextFrame{};
+            break;
+        case WaitKind::EndOfFrame:
+            co_await engine::EndOfFrame{};
+            break;
+        case WaitKind::Seconds:
+            co_await engine::Seconds{10.0f};
+            break;
         case WaitKind::Until: {
             engine::Until never{[] { return false; }};
             co_await std::move(never);
@@ -39,7 +45,8 @@ Routine HoldAcrossWait(WaitKind kind, Trace* trace, int* destroyed) {
             co_await std::move(inner);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     trace->Mark("after the wait");
 }
@@ -54,9 +61,8 @@ TEST(StopRoutine, StoppedMidWaitDestroysItsLocalsAndNeverResumes) {
         {StopBy::ClearingTheScheduler, "scheduler cleared"},
     };
     const std::vector<std::pair<WaitKind, const char*>> waits = {
-        {WaitKind::NextFrame, "next frame"}, {WaitKind::EndOfFrame, "end of frame"},
-        {WaitKind::Seconds, "seconds"},      {WaitKind::Until, "condition"},
-        {WaitKind::Inner, "inner routine"},
+        {WaitKind::NextFrame, "next frame"}, {WaitKind::EndOfFrame, "end of frame"}, {WaitKind::Seconds, "seconds"},
+        {WaitKind::Until, "condition"},      {WaitKind::Inner, "inner routine"},
     };
     for (const auto& [stop, stopName] : stops) {
         for (const auto& [wait, waitName] : waits) {
@@ -74,10 +80,18 @@ TEST(StopRoutine, StoppedMidWaitDestroysItsLocalsAndNeverResumes) {
             ASSERT_TRUE(owner->IsRoutineRunning(handle));
             ASSERT_EQ(destroyed, 0);
             switch (stop) {
-                case StopBy::StopRoutine: owner->StopRoutine(handle); break;
-                case StopBy::StopAllRoutines: owner->StopAllRoutines(); break;
-                case StopBy::DestroyingTheOwner: owner.reset(); break;
-                case StopBy::ClearingTheScheduler: FrameDriver::Scheduler().Clear(); break;
+                case StopBy::StopRoutine:
+                    owner->StopRoutine(handle);
+                    break;
+                case StopBy::StopAllRoutines:
+                    owner->StopAllRoutines();
+                    break;
+                case StopBy::DestroyingTheOwner:
+                    owner.reset();
+                    break;
+                case StopBy::ClearingTheScheduler:
+                    FrameDriver::Scheduler().Clear();
+                    break;
             }
             EXPECT_EQ(destroyed, locals) << "frames are destroyed at once";
             EXPECT_EQ(FrameDriver::Scheduler().RunningCount(), 0u);
@@ -182,10 +196,18 @@ TEST(StopRoutine, RoutineStoppingItsOwnOwnerFinishesItsStepThenIsDestroyed) {
         int destroyed = 0;
         std::function<void()> action = [&] {
             switch (c.stop) {
-                case StopBy::StopRoutine: owner->StopRoutine(handle); break;
-                case StopBy::StopAllRoutines: owner->StopAllRoutines(); break;
-                case StopBy::DestroyingTheOwner: owner.reset(); break;
-                case StopBy::ClearingTheScheduler: FrameDriver::Scheduler().Clear(); break;
+                case StopBy::StopRoutine:
+                    owner->StopRoutine(handle);
+                    break;
+                case StopBy::StopAllRoutines:
+                    owner->StopAllRoutines();
+                    break;
+                case StopBy::DestroyingTheOwner:
+                    owner.reset();
+                    break;
+                case StopBy::ClearingTheScheduler:
+                    FrameDriver::Scheduler().Clear();
+                    break;
             }
             EXPECT_EQ(destroyed, 0) << "the running frame must outlive its step";
         };

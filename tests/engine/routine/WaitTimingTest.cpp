@@ -21,15 +21,22 @@ struct Step {
 Routine WaitInTurn(std::string label, std::vector<Step> steps, Trace* trace) {
     for (const Step& step : steps) {
         switch (step.kind) {
-            case WaitKind::NextFrame: co_await engine::NextFrame{}; break;
-            case WaitKind::EndOfFrame: co_await engine::EndOfFrame{}; break;
-            case WaitKind::Seconds: co_await engine::Seconds{step.seconds}; break;
+            case WaitKind::NextFrame:
+                co_await engine::NextFrame{};
+                break;
+            case WaitKind::EndOfFrame:
+                co_await engine::EndOfFrame{};
+                break;
+            case WaitKind::Seconds:
+                co_await engine::Seconds{step.seconds};
+                break;
             case WaitKind::Until: {
                 engine::Until alreadyTrue{[] { return true; }};
                 co_await std::move(alreadyTrue);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         trace->Mark(label);
     }
@@ -92,8 +99,7 @@ TEST(RoutineWaitTiming, WaitsSurviveTheClockRestarting) {
     owner.StartRoutine(WaitInTurn("end", {{WaitKind::EndOfFrame}}, &trace));
     driver.RunFrames(5);
     // "pending" had waited one step before the restart and needs two more.
-    EXPECT_EQ(trace.marks(),
-              (std::vector<std::string>{"next@1:FW", "end@1:EOF", "pending@2:FW", "seconds@3:FW"}));
+    EXPECT_EQ(trace.marks(), (std::vector<std::string>{"next@1:FW", "end@1:EOF", "pending@2:FW", "seconds@3:FW"}));
 }
 
 TEST(RoutineWaitOrder, NextFrameThenSecondsThenConditionsEachFirstInFirstOut) {
@@ -110,8 +116,8 @@ TEST(RoutineWaitOrder, NextFrameThenSecondsThenConditionsEachFirstInFirstOut) {
     driver.FrameWaits();
     driver.EndOfFrame();
     driver.RunFrame();
-    EXPECT_EQ(trace.marks(), (std::vector<std::string>{"next A@2:FW", "next B@2:FW", "seconds A@2:FW",
-                                                       "seconds B@2:FW", "until A@2:FW", "until B@2:FW"}));
+    EXPECT_EQ(trace.marks(), (std::vector<std::string>{"next A@2:FW", "next B@2:FW", "seconds A@2:FW", "seconds B@2:FW",
+                                                       "until A@2:FW", "until B@2:FW"}));
 }
 
 TEST(RoutineWaitOrder, EarlierWaitStaysAheadOfLaterOnesDueInTheSameFrame) {

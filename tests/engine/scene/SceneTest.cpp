@@ -240,8 +240,10 @@ TEST_F(SceneTest, RoutinesStopWhenTheirOwnerIsDeactivatedOrDestroyed) {
         r.StartRoutine(Body::Run(&probe));
         Step(2);
         EXPECT_EQ(probe.steps, 3);
-        if (destroy) Scene::Destroy(o);
-        else o.SetActive(false);
+        if (destroy)
+            Scene::Destroy(o);
+        else
+            o.SetActive(false);
         EXPECT_TRUE(probe.localDestroyed);
         Step(2);
         EXPECT_EQ(probe.steps, 3);

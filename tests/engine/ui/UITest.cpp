@@ -134,8 +134,24 @@ TEST_F(UITest, ElementsArePlacedInScreenPixelsAndTheirTransformsSayWhere) {
         Vec2 at, min, max;
     };
     const Case cases[] = {
-        {"from the lower-left corner", {0, 0}, {0, 0}, {.5f, .5f}, {100, 200}, {80, 40}, {50, 100}, {30, 90}, {70, 110}},
-        {"from the upper-right corner", {1, 1}, {1, 1}, {1, 1}, {-20, -20}, {100, 100}, {530, 950}, {480, 900}, {530, 950}},
+        {"from the lower-left corner",
+         {0, 0},
+         {0, 0},
+         {.5f, .5f},
+         {100, 200},
+         {80, 40},
+         {50, 100},
+         {30, 90},
+         {70, 110}},
+        {"from the upper-right corner",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-20, -20},
+         {100, 100},
+         {530, 950},
+         {480, 900},
+         {530, 950}},
         {"stretched with a margin", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-100, -200}, {270, 480}, {25, 50}, {515, 910}},
         {"bottom centre", {.5f, 0}, {.5f, 0}, {.5f, 0}, {0, 40}, {200, 50}, {270, 20}, {220, 20}, {320, 45}},
     };
@@ -179,13 +195,18 @@ TEST_F(UITest, ScalerFollowsWidthHeightOrABlendOfBoth) {
         float match, scale;
     };
     const Case cases[] = {
-        {540, 960, 0.0f, 0.5f},         {540, 960, 1.0f, 0.5f},         {1000, 1000, 0.0f, 1000.0f / 1080},
-        {1000, 1000, 1.0f, 1000.0f / 1920}, {1000, 1000, 0.5f, 1.0f / 1.5f}, {1000, 1000, 3.0f, 1000.0f / 1920},
+        {540, 960, 0.0f, 0.5f},
+        {540, 960, 1.0f, 0.5f},
+        {1000, 1000, 0.0f, 1000.0f / 1080},
+        {1000, 1000, 1.0f, 1000.0f / 1920},
+        {1000, 1000, 0.5f, 1.0f / 1.5f},
+        {1000, 1000, 3.0f, 1000.0f / 1920},
     };
     for (const Case& c : cases) {
         Screen::SetSize(c.width, c.height);
         scaler.matchWidthOrHeight = c.match;
-        EXPECT_NEAR(hud.GetComponent<Canvas>()->ScaleFactor(), c.scale, 1e-6f) << c.width << "x" << c.height << " match " << c.match;
+        EXPECT_NEAR(hud.GetComponent<Canvas>()->ScaleFactor(), c.scale, 1e-6f)
+            << c.width << "x" << c.height << " match " << c.match;
     }
 }
 
@@ -287,7 +308,7 @@ TEST_F(UITest, ButtonCallsAreCheckedWhenTheLevelLoads) {
             LoadLevel(std::string(R"({"format": "runner-level/1", "scene": [
                 {"name": "Manager", "components": [{"type": "Counter"}]},
                 {"name": "B", "components": [{"type": "Button", "onClick": )") +
-                          c.onClick + "}]}]}");
+                      c.onClick + "}]}]}");
             ADD_FAILURE() << "loaded: " << c.onClick;
         } catch (const LevelError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();

@@ -105,16 +105,22 @@ TEST_F(WeaponTest, UpgradesClampRateRangeAndGun) {
     };
     // From rate 2 (bounds 1..4), range 10 (bounds 6..20), gun 0 of 3.
     const Case cases[] = {
-        {"rate up", false, 1.5f, 3.5f, 1},    {"rate past max", false, 5.0f, 4.0f, 2},
-        {"zero still steps up", false, 0.0f, 4.0f, 2},  {"rate down past min", false, -9.0f, 1.0f, 1},
-        {"range up", true, 4.0f, 14.0f, 2},   {"range past max", true, 40.0f, 20.0f, 2},
-        {"range down", true, -4.0f, 16.0f, 1}, {"range past min", true, -40.0f, 6.0f, 0},
+        {"rate up", false, 1.5f, 3.5f, 1},
+        {"rate past max", false, 5.0f, 4.0f, 2},
+        {"zero still steps up", false, 0.0f, 4.0f, 2},
+        {"rate down past min", false, -9.0f, 1.0f, 1},
+        {"range up", true, 4.0f, 14.0f, 2},
+        {"range past max", true, 40.0f, 20.0f, 2},
+        {"range down", true, -4.0f, 16.0f, 1},
+        {"range past min", true, -40.0f, 6.0f, 0},
         {"never below the first gun", true, -1.0f, 6.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.range) player->SetRange(c.inc, false);
-        else player->SetSpeed(c.inc, false);
+        if (c.range)
+            player->SetRange(c.inc, false);
+        else
+            player->SetSpeed(c.inc, false);
         EXPECT_EQ(c.range ? player->bulletData.range : player->bulletData.curSpeed, c.expected);
         EXPECT_EQ(player->curGunInd, c.gun);
         for (int i = 0; i < 3; ++i)
@@ -136,8 +142,9 @@ TEST_F(WeaponTest, BoundsGivenTheWrongWayRoundTestTheMinimumFirst) {
         float expected;
     };
     const Case cases[] = {
-        {"rate below both", false, 0.5f, 4.0f}, {"rate between", false, 2.0f, 4.0f}, {"rate above both", false, 9.0f, 1.0f},
-        {"range below both", true, 3.0f, 20.0f}, {"range between", true, 10.0f, 20.0f}, {"range above both", true, 30.0f, 6.0f},
+        {"rate below both", false, 0.5f, 4.0f}, {"rate between", false, 2.0f, 4.0f},
+        {"rate above both", false, 9.0f, 1.0f}, {"range below both", true, 3.0f, 20.0f},
+        {"range between", true, 10.0f, 20.0f},  {"range above both", true, 30.0f, 6.0f},
     };
     BulletData& data = player->bulletData;
     data.minSpeed = 4.0f;

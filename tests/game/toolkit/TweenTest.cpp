@@ -4,9 +4,9 @@
 
 #include "engine/core/Screen.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/routine/RoutineScheduler.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/routine/RoutineScheduler.h"
 #include "game/toolkit/ExtensionMethod.h"
 #include "support/SceneFixture.h"
 
@@ -41,8 +41,8 @@ public:
 };
 
 void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(glm::distance(a, b), 0.0f, eps) << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y
-                                                << "," << b.z;
+    EXPECT_NEAR(glm::distance(a, b), 0.0f, eps)
+        << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y << "," << b.z;
 }
 }  // namespace
 
@@ -54,17 +54,18 @@ TEST_F(TweenTest, EndActionComesOneWaitAfterLerpReachesOne) {
         std::function<Routine(TweenTest&)> make;
     };
     const Case cases[] = {
-        {"MoveObject", [](TweenTest& t) {
+        {"MoveObject",
+         [](TweenTest& t) {
              return ExtensionMethod::MoveObject(&t.target.transform(), {0, 0, 5}, Quat(1, 0, 0, 0), 2.0f, true,
                                                 &t.linear, false);
          }},
-        {"Roll", [](TweenTest& t) {
+        {"Roll",
+         [](TweenTest& t) {
              return ExtensionMethod::Roll(&t.target.transform(), Quat(1, 0, 0, 0), {0, 1, 0}, 2.0f, &t.linear, true,
                                           true);
          }},
-        {"BlewUpScale", [](TweenTest& t) {
-             return ExtensionMethod::BlewUpScale(&t.target.transform(), Vec3(1), 0.3f, 2.0f);
-         }},
+        {"BlewUpScale",
+         [](TweenTest& t) { return ExtensionMethod::BlewUpScale(&t.target.transform(), Vec3(1), 0.3f, 2.0f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,8 +92,8 @@ TEST_F(TweenTest, ABigFrameDeltaCarriesLerpPastOne) {
     Step();  // lerp clamped to exactly 1: sin(pi) = 0, back at the base
     ExpectNear(t.localScale(), Vec3(1));
 
-    owner->StartRoutine(ExtensionMethod::MoveObject(&t, {0, 0, 10}, FromEuler({0, 90, 0}), 3.0f, true, &overshoot,
-                                                    false));
+    owner->StartRoutine(
+        ExtensionMethod::MoveObject(&t, {0, 0, 10}, FromEuler({0, 90, 0}), 3.0f, true, &overshoot, false));
     Step();  // lerp 1.8: curve 1.8 clamped to 1, rotation at its end
     ExpectNear(t.position(), {0, 0, 10});
     EXPECT_NEAR(Angle(t.rotation(), FromEuler({0, 90, 0})), 0.0f, 0.01f);
@@ -237,8 +238,11 @@ TEST(ScaledScreenPos, BlendsWidthAndHeightRatiosClampingTheMatch) {
         Vec2 expected;
     };
     // Reference 1080x1920 is exactly twice the screen either way; 1080x1080 separates the ratios.
-    const Case cases[] = {{0.0f, {200, 400}}, {1.0f, {112.5f, 225}}, {0.5f, {156.25f, 312.5f}},
-                          {-3.0f, {200, 400}}, {7.0f, {112.5f, 225}}};
+    const Case cases[] = {{0.0f, {200, 400}},
+                          {1.0f, {112.5f, 225}},
+                          {0.5f, {156.25f, 312.5f}},
+                          {-3.0f, {200, 400}},
+                          {7.0f, {112.5f, 225}}};
     for (const Case& c : cases) {
         const Vec2 r = ExtensionMethod::ScaledScreenPos({100, 200, 55}, {1080, 1080}, c.match);
         EXPECT_NEAR(r.x, c.expected.x, 1e-3f) << c.match;
