@@ -75,13 +75,14 @@ TEST(DefaultLevel, TenSecondsWithoutInputRunStraightAndFireAtTheRate) {
     EXPECT_GT(lastShoot, 10.0f - (1.0f / rate + 0.1f + 2.0f / 30.0f));
 
     // Every bullet is either flying within its range or idle in the pool, never both.
-    std::set<std::string> pooled;
-    for (const Json& ref : movement["inactiveBullets"]) pooled.insert(ref.get<std::string>());
+    // Pooled bullets share one path: the pool's references name them by id.
+    std::set<uint64_t> pooled;
+    for (const Json& ref : movement["inactiveBullets"]) pooled.insert(ref.at("id").get<uint64_t>());
     int flying = 0, idle = 0;
     for (const Json& o : run.dump["objects"]) {
         const Json* bullet = ComponentOf(o, "Bullet");
         if (!bullet) continue;
-        const bool inPool = pooled.count(o["path"].get<std::string>()) > 0;
+        const bool inPool = pooled.count(o["id"].get<uint64_t>()) > 0;
         EXPECT_NE(o["active"].get<bool>(), inPool) << o["path"];
         if (inPool) {
             ++idle;

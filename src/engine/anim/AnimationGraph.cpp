@@ -34,19 +34,25 @@ std::string NameList(const std::vector<std::string>& names) {
 }
 
 void ReadEvent(AnimationEvent& e, const Json& j, ReadContext& c) {
-    if (!j.is_object()) c.Fail("an event {\"time\": 0.5, \"call\": \"Operation\"}", j);
-    CheckKeys(j, c, {"time", "call", "argument"}, "an event");
+    if (!j.is_object()) c.Fail("an event {\"time\": 0.5, \"operation\": \"Operation\"}", j);
+    if (j.contains("call")) {
+        // The key files written before buttons and events shared one binding form.
+        ReadContext::Step step(c, "call");
+        c.FailWith("an event names its operation with \"operation\", not \"call\"");
+    }
+    CheckKeys(j, c, {"time", "operation", "argument"}, "an event");
     {
         ReadContext::Step step(c, "time");
         e.time = ReadNormalizedTime(j.value("time", Json()), c);
     }
-    ReadContext::Step step(c, "call");
-    const Json call = j.value("call", Json());
-    if (!call.is_string() || call.get<std::string>().empty()) c.Fail("the name of a described operation", call);
-    e.call = call.get<std::string>();
+    ReadContext::Step step(c, "operation");
+    const Json operation = j.value("operation", Json());
+    if (!operation.is_string() || operation.get<std::string>().empty())
+        c.Fail("the name of a described operation", operation);
+    e.operation = operation.get<std::string>();
     e.argument = j.value("argument", Json());
     // Checked once every component of the level exists.
-    c.RequestObject(".", [name = e.call, hasArgument = !e.argument.is_null()](SceneObject& o) {
+    c.RequestObject(".", [name = e.operation, hasArgument = !e.argument.is_null()](SceneObject& o) {
         return CheckOperation(o, name, hasArgument,
                               "a component with the operation \"" + name + "\" on the animated object");
     });
@@ -246,7 +252,7 @@ Json FieldTraits<AnimationGraph>::Write(const AnimationGraph& v) {
         Json state = {{"name", s.name}, {"length", s.length}, {"loop", s.loop}};
         Json events = Json::array();
         for (const AnimationEvent& e : s.events) {
-            Json event = {{"time", e.time}, {"call", e.call}};
+            Json event = {{"time", e.time}, {"operation", e.operation}};
             if (!e.argument.is_null()) event["argument"] = e.argument;
             events.push_back(std::move(event));
         }

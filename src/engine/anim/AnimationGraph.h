@@ -7,7 +7,7 @@
 //     "states": [
 //       {"name": "Idle", "length": 1, "loop": true},
 //       {"name": "Shoot", "length": 0.2,
-//        "events": [{"time": 0.5, "call": "ReleaseBullet"}],
+//        "events": [{"time": 0.5, "operation": "ReleaseBullet"}],
 //        "tracks": [{"path": "Barrel", "property": "position",
 //                    "keys": [[0, [0, 0, 0]], [0.3, [0, 0, -0.15]], [1, [0, 0, 0]]]}]}
 //     ],
@@ -37,7 +37,7 @@ class Transform;
 /// Calls a described operation on a component of the animated object when its time passes.
 struct AnimationEvent {
     float time = 0.0f;  ///< normalised, 0..1
-    std::string call;
+    std::string operation;
     /// Given to an operation that takes a parameter; null for one that takes none.
     Json argument;
 };

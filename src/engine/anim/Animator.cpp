@@ -130,13 +130,13 @@ bool Animator::FireEvents(float fromSeconds, float toSeconds, bool inclusiveStar
         if (!inclusiveStart && at <= fromSeconds + kEventSlack) continue;
         bool found = true;
         try {
-            found = InvokeOperation(gameObject(), e.call, e.argument);
+            found = InvokeOperation(gameObject(), e.operation, e.argument);
         } catch (const std::exception& ex) {
-            Log::Error("Animator on '" + gameObject().name() + "': \"" + e.call + "\" failed: " + ex.what());
+            Log::Error("Animator on '" + gameObject().name() + "': \"" + e.operation + "\" failed: " + ex.what());
         }
         if (!found && flat + i < reported_.size() && !reported_[flat + i]) {
             reported_[flat + i] = 1;
-            Log::Error("Animator on '" + gameObject().name() + "': no component has the operation \"" + e.call +
+            Log::Error("Animator on '" + gameObject().name() + "': no component has the operation \"" + e.operation +
                        "\" (event of state \"" + s.name + "\")");
         }
         if (!StillRunning(entered)) return false;

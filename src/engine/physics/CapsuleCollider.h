@@ -22,11 +22,10 @@ public:
     static void Describe(Description<CapsuleCollider>& d);
 };
 
-/// In level files 0, 1 or 2 (X, Y, Z), like the axis index it is.
+/// In level files "X", "Y" or "Z" (0, 1 or 2 read too, like the axis index it is).
 template <>
-struct FieldTraits<CapsuleCollider::Direction> {
-    static void Read(CapsuleCollider::Direction& v, const Json& j, ReadContext& c);
-    static Json Write(const CapsuleCollider::Direction& v) { return int(v); }
+struct EnumNames<CapsuleCollider::Direction> {
+    static constexpr std::array names{"X", "Y", "Z"};
 };
 
 }  // namespace engine

@@ -22,6 +22,7 @@ namespace engine {
 using Json = nlohmann::ordered_json;
 
 /// Names of an enum's values 0..N-1, in order: specialise with `static constexpr std::array names`.
+/// Files and dumps hold the name; a value's number (its place in the list) is read too.
 template <class E>
 struct EnumNames;
 
@@ -81,6 +82,11 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
                     v = E(i);
                     return;
                 }
+        }
+        // A value's place in the list, as files written before names were used hold it.
+        if (j.is_number_integer() && j.get<int64_t>() >= 0 && j.get<int64_t>() < int64_t(names.size())) {
+            v = E(j.get<int64_t>());
+            return;
         }
         std::string expected = "one of";
         for (size_t i = 0; i < names.size(); ++i) expected += (i ? ", \"" : " \"") + std::string(names[i]) + "\"";
@@ -178,13 +184,19 @@ struct FieldTraits<Ref<T>> {
             return {};
         });
     }
+    /// {"ref": path, "id": the object's id}: clones share paths, the id tells them apart.
     static Json Write(const Ref<T>& v) {
         const T* t = v.Get();
         if (!t) return nullptr;
+        const SceneObject* o;
         if constexpr (std::is_same_v<T, SceneObject>)
-            return t->Path();
+            o = t;
         else
-            return t->gameObject().Path();
+            o = &t->gameObject();
+        Json out = Json::object();
+        out["ref"] = o->Path();
+        out["id"] = o->id();
+        return out;
     }
     static void Copy(Ref<T>& dst, const Ref<T>& src, const CloneMap& map) {
         T* t = src.Get();

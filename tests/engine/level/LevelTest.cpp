@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/level/StateDump.h"
 #include "engine/reflect/Description.h"
@@ -217,11 +218,48 @@ TEST_F(LevelTest, DumpListsEveryObjectInTheLevelFilesOwnForm) {
     EXPECT_EQ(runner["type"], "Runner");
     EXPECT_EQ(runner["verSpeed"], 8.0);
     EXPECT_EQ(runner["mode"], "Run");
-    EXPECT_EQ(runner["target"], "template:Bullet");
-    EXPECT_EQ(runner["barrel"], "Player/Guns/Gun0");
+    EXPECT_EQ(runner["target"]["ref"], "template:Bullet");
+    EXPECT_EQ(runner["barrel"], (nlohmann::ordered_json{{"ref", "Player/Guns/Gun0"}, {"id", objects[2]["id"]}}));
     EXPECT_EQ(runner["mask"], nlohmann::ordered_json::parse(R"(["Target"])"));
     EXPECT_EQ(runner["created"], 1);
     EXPECT_TRUE(objects[5]["components"][0]["target"].is_null());
+}
+
+namespace {
+/// Clones of one template share their path; only the id tells them apart.
+struct Pool : Component {
+    Ref<SceneObject> prefab;
+    std::vector<Ref<SceneObject>> idle;
+    static void Describe(Description<Pool>& d) {
+        d.Field("prefab", &Pool::prefab);
+        d.State("idle", &Pool::idle);
+    }
+};
+}  // namespace
+
+TEST_F(LevelTest, DumpedReferencesToPooledClonesCarryTheirIds) {
+    RegisterComponent<Pool>("Pool");
+    LoadLevel(R"({"format": "runner-level/1", "templates": [{"name": "Bullet"}],
+        "scene": [{"name": "Gun", "components": [{"type": "Pool", "prefab": {"ref": "template:Bullet"}}]},
+                  {"name": "Bullets"}]})");
+    Pool* pool = scene.Find("Gun")->GetComponent<Pool>();
+    for (int i = 0; i < 3; ++i) pool->idle.push_back(&Scene::Clone(*pool->prefab, &scene.Find("Bullets")->transform()));
+    // Pool order differs from creation order.
+    std::swap(pool->idle[0], pool->idle[2]);
+    const nlohmann::ordered_json dump = StateDump::Build(scene, 0, 0.0);
+    std::vector<uint64_t> cloneIds;
+    for (const auto& o : dump["objects"])
+        if (o["path"] == "Bullets/Bullet(Clone)") cloneIds.push_back(o["id"]);
+    ASSERT_EQ(cloneIds.size(), 3u);
+    EXPECT_EQ(std::set<uint64_t>(cloneIds.begin(), cloneIds.end()).size(), 3u) << "each clone its own id";
+    const auto& idle = dump["objects"][0]["components"][0]["idle"];
+    ASSERT_EQ(idle.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(idle[i]["ref"], "Bullets/Bullet(Clone)");
+        EXPECT_EQ(idle[i]["id"], pool->idle[i]->id());
+    }
+    EXPECT_EQ(idle[0]["id"], cloneIds[2]);
+    EXPECT_EQ(idle[2]["id"], cloneIds[0]);
 }
 
 TEST_F(LevelTest, ReloadBuildsAFreshLevelAtTheEndOfTheFrame) {

@@ -272,7 +272,7 @@ TEST_F(QueryTest, LevelFilesGiveCollidersTheirFieldsAndMeshes) {
         {"name": "Skin", "layer": "Skin", "position": [0, 0, 0], "scale": [10, 1, 10],
          "components": [{"type": "MeshCollider", "mesh": "skin"}]},
         {"name": "Avatar", "layer": "Player", "position": [0, 0, 30],
-         "components": [{"type": "CapsuleCollider", "radius": 0.25, "height": 3, "direction": 2,
+         "components": [{"type": "CapsuleCollider", "radius": 0.25, "height": 3, "direction": "Z",
                          "center": [0, 1, 0], "isTrigger": true}]},
         {"name": "Off", "layer": "Player", "position": [0, 1, 20],
          "components": [{"type": "BoxCollider", "size": [2, 2, 2], "enabled": false}]}
@@ -293,6 +293,21 @@ TEST_F(QueryTest, LevelFilesGiveCollidersTheirFieldsAndMeshes) {
     EXPECT_EQ(dumped["mesh"], "skin");
 }
 
+TEST_F(QueryTest, CapsuleDirectionReadsByNameOrByAxisNumberAndDumpsItsName) {
+    for (const char* direction : {R"("Z")", "2"}) {
+        SCOPED_TRACE(direction);
+        scene.Clear();
+        LoadLevel(std::string(R"({"format": "runner-level/1", "scene": [{"name": "C", "components": [)") +
+                  R"({"type": "CapsuleCollider", "radius": 0.5, "height": 4, "direction": )" + direction + "}]}]}");
+        const auto* capsule = scene.Find("C")->GetComponent<CapsuleCollider>();
+        EXPECT_EQ(capsule->direction, CapsuleCollider::Z);
+        EXPECT_EQ(DescriptionOf(*capsule)->Dump(*capsule)["direction"], "Z");
+        const auto hit = Physics::Raycast({0, 0, -10}, {0, 0, 1}, 20, LayerMask::All());
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->distance, 8.0f, 1e-4f) << "the capsule's length lies along Z";
+    }
+}
+
 TEST_F(QueryTest, BadColliderDataIsALevelErrorAtItsPlace) {
     EnsureMeshAssets(scene);
     struct Case {
@@ -301,7 +316,9 @@ TEST_F(QueryTest, BadColliderDataIsALevelErrorAtItsPlace) {
     };
     const Case cases[] = {
         {R"({"type": "CapsuleCollider", "direction": 3})",
-         "bad.json: /scene/0/components/0/direction: expected 0, 1 or 2 (the X, Y or Z axis), got 3"},
+         "bad.json: /scene/0/components/0/direction: expected one of \"X\", \"Y\", \"Z\", got 3"},
+        {R"({"type": "CapsuleCollider", "direction": "W"})",
+         "bad.json: /scene/0/components/0/direction: expected one of \"X\", \"Y\", \"Z\", got \"W\""},
         {R"({"type": "MeshCollider", "mesh": "nope"})",
          "bad.json: /scene/0/components/0/mesh: expected a mesh name from /assets/meshes, or null, got \"nope\""},
         {R"({"type": "BoxCollider", "size": 2})", "bad.json: /scene/0/components/0/size: expected [x, y, z], got 2"},

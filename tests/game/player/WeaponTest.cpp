@@ -18,7 +18,7 @@ const char* kAnimatedGun = R"([
   {"type": "Animator", "graph": {
     "triggers": ["Shoot"],
     "states": [{"name": "Idle", "length": 1, "loop": true},
-               {"name": "Shoot", "length": 0.2, "events": [{"time": 0.5, "call": "ReleaseBullet"}]}],
+               {"name": "Shoot", "length": 0.2, "events": [{"time": 0.5, "operation": "ReleaseBullet"}]}],
     "transitions": [{"trigger": "Shoot", "to": "Shoot"}, {"from": "Shoot", "atEnd": true, "to": "Idle"}]}}
 ])";
 
