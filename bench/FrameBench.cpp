@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "app/DefaultLevel.h"
 #include "app/Runner.h"
 #include "engine/core/Time.h"
 #include "engine/level/Level.h"
@@ -11,10 +12,6 @@
 #include "engine/routine/Waits.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
-
-namespace embedded {
-extern const std::string_view defaultLevel;
-}
 
 using namespace engine;
 

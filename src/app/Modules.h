@@ -10,9 +10,10 @@ class FrameLoop;
 
 namespace app {
 
-/// Registers every component type of the engine and the game (idempotent).
+/// Registers the engine's modules and the game's components (idempotent).
 void RegisterAllComponents();
-/// Adds each module's frame hooks (input, physics, animation, rendering, level loads).
+/// Adds each module's frame hooks (input, physics, animation, rendering, level loads); the game
+/// has none of its own.
 void InstallModules(engine::FrameLoop& loop);
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/DefaultLevel.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
@@ -25,10 +26,6 @@
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
-
-namespace embedded {
-extern const std::string_view defaultLevel;
-}
 
 namespace app {
 using namespace engine;

@@ -1,12 +1,13 @@
-// A tiny headless world for tests: a scene, the frame loop with every module's hooks (as a
-// headless run has them), a fixed 1/30 s step and a seeded random source. Step(n) runs n frames.
+// A tiny headless world of the engine alone: a scene, the frame loop with every engine module's
+// hooks (as a headless run has them), a fixed 1/30 s step and a seeded random source. Step(n)
+// runs n frames. It registers engine types only; game tests use GameFixture on top.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/Modules.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -27,8 +28,8 @@ protected:
         engine::Random::Seed(1234);
         engine::Log::Clear();
         engine::Log::SetQuiet(true);
-        app::RegisterAllComponents();
-        app::InstallModules(loop);
+        engine::RegisterEngineTypes();
+        engine::InstallEngineModules(loop);
     }
     ~SceneFixture() override {
         engine::RoutineScheduler::Current().Clear();

@@ -15,6 +15,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RegisterTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextLabel.h"
@@ -249,7 +250,7 @@ Json FieldTraits<std::shared_ptr<Font>>::Write(const std::shared_ptr<Font>& v) {
 
 namespace render {
 
-void RegisterRenderTypes() {
+void RegisterTypes() {
     static const bool once = [] {
         RegisterComponent<MeshRenderer>("MeshRenderer");
         RegisterComponent<SpriteRenderer>("SpriteRenderer");

@@ -26,10 +26,6 @@ struct RenderStats {
     int objects = 0;
 };
 
-/// Registers the render components (MeshRenderer, SpriteRenderer, LineRenderer, TextLabel,
-/// Camera, FollowTarget, Light) and the asset categories meshes, materials, textures, fonts.
-void RegisterRenderTypes();
-
 /// Adds the rig hook (FramePhase::Animation) and the draw hook (FramePhase::Render). Call it
 /// after every module that submits to the RenderQueue has added its hooks.
 void InstallRenderer(FrameLoop& loop);

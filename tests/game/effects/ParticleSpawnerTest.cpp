@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "game/effects/AutoDestructParticle.h"
 #include "game/effects/ParticleSpawner.h"
-#include "support/SceneFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using game::ParticleSpawner;
@@ -28,7 +28,7 @@ const char* kLevel = R"({
   ]
 })";
 
-class ParticleSpawnerTest : public testing_support::SceneFixture {
+class ParticleSpawnerTest : public testing_support::GameFixture {
 protected:
     ParticleSpawnerTest() {
         LoadLevel(kLevel);

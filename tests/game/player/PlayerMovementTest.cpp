@@ -5,13 +5,13 @@
 #include "game/player/Bullet.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerMovement.h"
-#include "support/SceneFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using game::PlayerMovement;
 
 namespace {
-class PlayerMovementTest : public testing_support::SceneFixture {
+class PlayerMovementTest : public testing_support::GameFixture {
 protected:
     PlayerMovementTest() {
         LoadLevel(player_test::PlayerLevel());

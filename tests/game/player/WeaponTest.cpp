@@ -4,7 +4,7 @@
 #include "game/player/Bullet.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerMovement.h"
-#include "support/SceneFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using game::Bullet;
@@ -22,7 +22,7 @@ const char* kAnimatedGun = R"([
     "transitions": [{"trigger": "Shoot", "to": "Shoot"}, {"from": "Shoot", "atEnd": true, "to": "Idle"}]}}
 ])";
 
-class WeaponTest : public testing_support::SceneFixture {
+class WeaponTest : public testing_support::GameFixture {
 protected:
     void Load(const std::string& extraScene = "") {
         LoadLevel(player_test::PlayerLevel(kAnimatedGun, extraScene));

@@ -8,7 +8,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/toolkit/ExtensionMethod.h"
-#include "support/SceneFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using game::ExtensionMethod;
@@ -17,7 +17,7 @@ namespace {
 /// Any component will do as an owner; tweens never look at theirs.
 class Owner : public Component {};
 
-class TweenTest : public testing_support::SceneFixture {
+class TweenTest : public testing_support::GameFixture {
 public:
     TweenTest() : ownerObject(Make("owner")), target(Make("target")) {
         owner = &ownerObject.AddComponent<Owner>();
