@@ -50,10 +50,18 @@ TEST(NumToCash, DisplayTextRefusesWhatTheUnitsCannotName) {
 
 TEST(NumToCash, DisplayFourDigitTextKeepsOneDecimalAndGluesTheUnitOn) {
     const TextCase cases[] = {
-        {999, "999"},      {1000, "1K"},                               // a whole value shows no decimal
-        {1234, "1.2K"},    {12345, "12.3K"},      {123456, "123.4K"},  // the digit below the decimal is dropped before
-                                                                       // rounding
-        {1234567, "1.2M"}, {123456789, "123.4M"}, {1234567890, "1.2B"}, {1e15, "1Aa"}, {-1234, "-1.2K"}, {12.9, "12"},
+        {999, "999"},
+        {1000, "1K"},  // a whole value shows no decimal
+        {1234, "1.2K"},
+        {12345, "12.3K"},
+        {123456, "123.4K"},  // the digit below the decimal is dropped before
+                             // rounding
+        {1234567, "1.2M"},
+        {123456789, "123.4M"},
+        {1234567890, "1.2B"},
+        {1e15, "1Aa"},
+        {-1234, "-1.2K"},
+        {12.9, "12"},
     };
     for (const TextCase& c : cases) EXPECT_EQ(NumToCash::DisplayFourDigitText(c.num, 3), c.text) << c.num;
 
