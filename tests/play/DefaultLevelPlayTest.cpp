@@ -1,6 +1,7 @@
 // Plays the default level headless through the runner, as a player or CI would, and reads the
 // outcome from the state dump.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/Runner.h"
 #include "engine/core/Log.h"
+#include "engine/platform/SystemFonts.h"
 
 namespace {
 using Json = nlohmann::json;
@@ -149,4 +151,34 @@ TEST(Runner, ADumpThatCannotBeWrittenIsAFailure) {
     fs::remove(level);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.str().find("/dev/full: cannot be written"), std::string::npos) << err.str();
+}
+
+TEST(Runner, TheBuiltInFontDrawsTheHudWithNoFontsInstalled) {
+    // Nothing the platform could find: the HUD's text must come from the binary itself.
+    const fs::path empty = fs::temp_directory_path() / "runner_no_fonts";
+    const fs::path captures = fs::temp_directory_path() / "runner_no_fonts_capture";
+    fs::create_directories(empty);
+    fs::remove_all(captures);
+    engine::Platform::SetFontFolders({empty});
+    const fs::path level = fs::temp_directory_path() / "runner_hud_level.json";
+    std::ofstream(level) << R"({"format": "runner-level/1", "scene": [
+        {"name": "Camera", "components": [{"type": "Camera", "backgroundColor": [0, 0, 0, 1]}]},
+        {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+          {"name": "Score", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+            {"type": "TextLabel", "text": "SCORE 42", "fontSize": 60}]}]}]})";
+    const Outcome run = Play({"--headless", "--level", level.string(), "--frames", "1", "--window", "320x120",
+                              "--capture", captures.string()});
+    engine::Platform::ResetFontFolders();
+    ASSERT_EQ(run.status, 0) << run.err;
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load((captures / "frame_00001.png").string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr);
+    int white = 0;
+    for (int i = 0; i < w * h; ++i) white += pixels[i * 3] > 230 && pixels[i * 3 + 1] > 230 && pixels[i * 3 + 2] > 230;
+    stbi_image_free(pixels);
+    EXPECT_GT(white, 1000) << "white letters on the black screen";
+    fs::remove_all(captures);
+    fs::remove_all(empty);
+    fs::remove(level);
 }

@@ -6,11 +6,17 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
+
+namespace embedded {
+/// DejaVu Sans Bold, embedded at build time.
+extern const std::span<const unsigned char> defaultFont;
+}  // namespace embedded
 
 namespace engine {
 namespace {
@@ -20,8 +26,6 @@ constexpr int kPadding = 6;
 constexpr unsigned char kOnEdge = 128;
 constexpr float kDistanceScale = float(kOnEdge) / float(kPadding);
 constexpr int kAtlasWidth = 1024;
-
-const char* const kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 /// Printable ASCII, Latin-1 and the few symbols the game's texts use.
 std::vector<char32_t> BakedCodepoints() {
@@ -153,16 +157,8 @@ Font::Font(std::string name, std::vector<uint8_t> ttf) : name_(std::move(name)),
 Font::~Font() = default;
 
 const std::shared_ptr<Font>& Font::Default() {
-    static const std::shared_ptr<Font> font = [] {
-        std::ifstream in(kDefaultFontFile, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        try {
-            return std::make_shared<Font>("DejaVuSans-Bold", std::move(bytes));
-        } catch (const std::runtime_error&) {
-            Log::Error(std::string("text is not drawn: cannot read the font ") + kDefaultFontFile);
-            return std::shared_ptr<Font>();
-        }
-    }();
+    static const std::shared_ptr<Font> font = std::make_shared<Font>(
+        "DejaVuSans-Bold", std::vector<uint8_t>(embedded::defaultFont.begin(), embedded::defaultFont.end()));
     return font;
 }
 

@@ -33,7 +33,7 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    /// DejaVu Sans Bold, the game's face (loaded from the system's fonts on first use).
+    /// DejaVu Sans Bold, the game's face, built into the binary (made on first use).
     static const std::shared_ptr<Font>& Default();
 
     const std::string& name() const { return name_; }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/level/Level.h"
+#include "engine/platform/SystemFonts.h"
 #include "engine/reflect/Description.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FollowTarget.h"
@@ -179,6 +180,8 @@ std::shared_ptr<void> LoadMaterial(const Json& def, const std::filesystem::path&
 
 std::shared_ptr<void> LoadFont(const Json& def, const std::filesystem::path& file, ReadContext& ctx) {
     CheckKeys(def, {"file", "system"}, ctx);
+    // Before any step below: the name is the last token of the asset's own pointer.
+    std::string name = AssetName(ctx);
     std::filesystem::path path = file;
     if (def.contains("system")) {
         ReadContext::Step step(ctx, "system");
@@ -187,7 +190,14 @@ std::shared_ptr<void> LoadFont(const Json& def, const std::filesystem::path& fil
                            s.get<std::string>().find_first_not_of(
                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
         if (!plain) ctx.Fail("a DejaVu face file name without extension, e.g. \"DejaVuSans-Bold\"", s);
-        path = "/usr/share/fonts/truetype/dejavu/" + s.get<std::string>() + ".ttf";
+        const std::optional<std::filesystem::path> found = Platform::FindSystemFont(s.get<std::string>());
+        if (!found) {
+            std::string folders;
+            for (const auto& f : Platform::FontFolders()) folders += (folders.empty() ? "" : ", ") + f.string();
+            ctx.FailWith("no installed font \"" + s.get<std::string>() + "\" (searched " +
+                         (folders.empty() ? std::string("no font folders") : folders) + ")");
+        }
+        path = *found;
     } else if (path.empty()) {
         ctx.FailWith("a font needs \"file\" (a .ttf inside the level folder) or \"system\"");
     }
@@ -196,7 +206,7 @@ std::shared_ptr<void> LoadFont(const Json& def, const std::filesystem::path& fil
     ReadContext::Step step(ctx, def.contains("system") ? "system" : "file");
     if (bytes.empty()) ctx.FailWith("cannot read \"" + path.string() + "\"");
     try {
-        return std::make_shared<Font>(AssetName(ctx), std::move(bytes));
+        return std::make_shared<Font>(std::move(name), std::move(bytes));
     } catch (const std::runtime_error&) {
         ctx.FailWith("\"" + path.string() + "\" is not a TrueType font");
     }

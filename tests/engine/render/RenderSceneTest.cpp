@@ -1,9 +1,11 @@
 // What the render module promises without drawing a pixel: per-renderer material copies,
 // world bounds, projections, batching, camera rigs and the level's render assets.
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/MeshData.h"
 #include "engine/core/Screen.h"
+#include "engine/platform/SystemFonts.h"
 #include "engine/reflect/Description.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FollowTarget.h"
@@ -237,6 +239,8 @@ TEST_F(RenderAssets, BadAssetsAreReportedWithTheirPlace) {
         {R"("textures": { "t": { "procedural": "dots" } })", "/assets/textures/t/procedural: expected one of"},
         {R"("textures": { "t": { "procedural": "checker", "size": [0, 8] } })", "/assets/textures/t/size: expected"},
         {R"("fonts": { "f": { "system": "../evil" } })", "/assets/fonts/f/system: expected a DejaVu face"},
+        {R"("fonts": { "f": { "system": "NoSuchFace-Bold" } })",
+         "/assets/fonts/f/system: no installed font \"NoSuchFace-Bold\" (searched "},
     };
     for (const Case& c : cases) {
         const std::string level = std::string(R"({"format": "runner-level/1", "assets": {)") + c.assets + "}}";
@@ -248,6 +252,36 @@ TEST_F(RenderAssets, BadAssetsAreReportedWithTheirPlace) {
                 << e.what();
         }
     }
+}
+
+TEST_F(RenderAssets, SystemFontsAreFoundThroughThePlatformsFontFolders) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "render_font_folder";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "truetype" / "deja");
+    const std::optional<fs::path> installed = Platform::FindSystemFont("DejaVuSans-Bold");
+    ASSERT_TRUE(installed) << "fonts-dejavu-core is a build dependency";
+    fs::copy_file(*installed, folder / "truetype" / "deja" / "DejaVuSans-Bold.ttf");
+    const std::string level =
+        R"({"format": "runner-level/1", "assets": {"fonts": {"bold": {"system": "DejaVuSans-Bold"}}},
+        "scene": [{"name": "L", "components": [{"type": "TextLabel", "font": "bold"}]}]})";
+
+    Platform::SetFontFolders({folder});
+    LoadLevel(level, "fonts.json");
+    EXPECT_EQ(scene.Find("L")->GetComponent<TextLabel>()->font->name(), "bold");
+    scene.Clear();
+
+    fs::remove_all(folder / "truetype");
+    try {
+        LoadLevel(level, "fonts.json");
+        ADD_FAILURE() << "loaded without the font";
+    } catch (const LevelError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "fonts.json: /assets/fonts/bold/system: no installed font \"DejaVuSans-Bold\" (searched " +
+                      folder.string() + ")");
+    }
+    Platform::ResetFontFolders();
+    fs::remove_all(folder);
 }
 
 TEST_F(RenderAssets, FieldsNameTheirAssetsInTheDump) {
