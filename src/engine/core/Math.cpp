@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtx/quaternion.hpp>
 
 namespace engine {
 
@@ -59,6 +60,19 @@ Quat AngleAxis(float degrees, Vec3 axis) {
     const float len = glm::length(axis);
     if (len <= 0.0f) return Quat(1, 0, 0, 0);
     return glm::angleAxis(degrees * kDeg2Rad, axis / len);
+}
+
+Quat LookRotation(Vec3 forward, Vec3 up) {
+    const float len = glm::length(forward);
+    if (!(len > 1e-6f)) return Quat(1, 0, 0, 0);
+    const Vec3 f = forward / len;
+    Vec3 r = glm::cross(up, f);
+    const float rLen = glm::length(r);
+    // No up to take a roll from: turn +Z onto the forward by the shortest arc.
+    if (!(rLen > 1e-6f)) return glm::normalize(glm::rotation(Vec3(0, 0, 1), f));
+    r /= rLen;
+    const Vec3 u = glm::cross(f, r);
+    return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }

@@ -36,6 +36,9 @@ Quat RotateTowards(Quat from, Quat to, float maxDegrees);
 float Angle(Quat a, Quat b);
 /// Rotation about `axis` (need not be unit length) by `degrees`.
 Quat AngleAxis(float degrees, Vec3 axis);
+/// The rotation that turns +Z onto `forward` and +Y as close to `up` as it can. A zero forward
+/// gives the identity; an up along the forward axis is replaced by the rotation from +Z alone.
+Quat LookRotation(Vec3 forward, Vec3 up = Vec3(0, 1, 0));
 
 float Clamp01(float v);
 float Lerp(float a, float b, float t);  ///< t clamped to [0, 1]

@@ -1,12 +1,20 @@
-// The game's tween toolkit: each factory stores its arguments in a new, unstarted routine that
-// animates one target. The caller picks the owner by starting it (or awaits it inside a routine
-// of its own). Progress `lerp` grows by frame delta time x speed per step, so a tween lasts
-// 1 / speed seconds. Targets are held by Ref: a target that is gone ends the routine quietly,
-// without its end action; so does a missing curve.
+// The game's toolkit: tweens, curve and geometry helpers, random helpers.
+// Each tween factory stores its arguments in a new, unstarted routine that animates one target.
+// The caller picks the owner by starting it (or awaits it inside a routine of its own). Progress
+// `lerp` grows by frame delta time x speed per step, so a tween lasts 1 / speed seconds. Targets
+// are held by Ref: a target that is gone ends the routine quietly, without its end action; so
+// does a missing curve.
+//
+// Index of this file: [SECTION] tweens the game starts; [SECTION] curve and geometry helpers
+// (ExtensionMethodGeometry.cpp).
 #pragma once
+
+#include <utility>
+#include <vector>
 
 #include "engine/core/Curve.h"
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
@@ -21,6 +29,8 @@ namespace game {
 class ExtensionMethod {
 public:
     ExtensionMethod() = delete;
+
+    // [SECTION] tweens the game starts
 
     /// World position follows `moveCurve` (clamped to 0..1) from the start to `final`; world
     /// rotation slerps to `finalRot` on the raw time (not the curve). Ends snapped to the final
@@ -55,6 +65,59 @@ public:
     /// A screen position in pixels in units of a UI laid out for `refRes`, matched by width
     /// (`aspectRat` 0), height (1) or a blend; z is ignored.
     static engine::Vec2 ScaledScreenPos(engine::Vec3 screenPos, engine::Vec2 refRes, float aspectRat);
+
+    // [SECTION] curve and geometry helpers
+    // A curve node is a transform with two handle children: child 0 on the side of the previous
+    // node, child 1 on the side of the next. The segment from node1 to node2 is the cubic Bezier
+    // curve through node1, node1's child 1, node2's child 0 and node2, in world positions read at
+    // the call. A node that lacks a handle the segment needs is a std::out_of_range error.
+
+    /// The segment's point at `t1` (not clamped: outside 0..1 the cubic extrapolates). Writes the
+    /// name of each node with fewer than two children to the log, then goes on.
+    static engine::Vec3 GetPoint(const engine::Transform& node1, const engine::Transform& node2, float t1);
+    /// The segment's length as 19 chords from t = 0 to t = 0.95: the last twentieth of the
+    /// parameter is not measured, so a straight segment of length L gives 0.95 L.
+    static float GetBezierDistance(const engine::Transform& node1, const engine::Transform& node2);
+    /// Unit direction of the curve p0..p3 at `t1`; the zero vector where it is degenerate.
+    static engine::Vec3 GetTangent(engine::Vec3 p0, engine::Vec3 p1, engine::Vec3 p2, engine::Vec3 p3, float t1);
+    /// T x (T x upAxisRef) for the tangent T, not normalised: the part of `upAxisRef` across the
+    /// curve, negated (a level +Z curve with +Y up gives -Y).
+    static engine::Vec3 GetNormal(engine::Vec3 p0, engine::Vec3 p1, engine::Vec3 p2, engine::Vec3 p3, float t,
+                                  engine::Vec3 upAxisRef);
+    /// Looks along the tangent of the segment t1..t2 at `t`, up as close to GetNormal as it can.
+    static engine::Quat GetOrientation(const engine::Transform& t1, const engine::Transform& t2, float t,
+                                       engine::Vec3 upAxisRef);
+    /// The path's first node, then per segment the points at increment, 2 increment, ... ending
+    /// exactly on the next node. An empty path, a null node, or an `increment` that cannot advance
+    /// the parameter (0, negative, NaN or too small to add in single precision) is a
+    /// std::out_of_range error.
+    static std::vector<engine::Vec3> GetPointsFromCurve(const std::vector<engine::Ref<engine::Transform>>& curvePath,
+                                                        float increment);
+
+    /// For `angle` in (-360, 360) and from <= 0 <= to: the signed angle clamped to [from, to],
+    /// written in the 0..360 form (-30 clamped to [-20, 40] gives 340).
+    static float ClampAngle(float angle, float from, float to);
+    /// `val` wrapped into the range between rangemin and rangemax (either order), then clamped to
+    /// [min, max]. A zero-width range gives NaN.
+    static float ModularClamp(float val, float min, float max, float rangemin, float rangemax);
+    /// Every integer of [min, max) once, in random order; empty when min >= max.
+    static std::vector<int> GetRandomIntegerList(int min, int max);
+    /// A random point of the box `pos` +- `halfExtents`, drawn x, then y, then z.
+    static engine::Vec3 RandomInsideCube(engine::Vec3 pos, engine::Vec3 halfExtents);
+    /// Reorders `list` in place; each item swaps with one drawn from below it, so with two or more
+    /// items every item leaves its place.
+    template <typename T>
+    static void Shuffle(std::vector<T>& list) {
+        int n = int(list.size());
+        while (n > 0) {
+            n -= 1;
+            const int k = engine::Random::Range(0, n);
+            std::swap(list[size_t(k)], list[size_t(n)]);
+        }
+    }
+    /// True when the pointer (the first touch, else the mouse) is over an interface element that
+    /// takes clicks.
+    static bool IsPointerOverUIObject();
 };
 
 }  // namespace game
