@@ -8,6 +8,9 @@
 #include "game/player/Bullet.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerMovement.h"
+#include "game/track/AutoDestruct.h"
+#include "game/track/RampController.h"
+#include "game/track/SpawnController.h"
 
 namespace game {
 
@@ -19,6 +22,9 @@ void RegisterComponents() {
     engine::RegisterComponent<ParticleSpawner>("ParticleSpawner");
     engine::RegisterComponent<AutoDestructParticle>("AutoDestructParticle");
     engine::RegisterComponent<ShootingTarget>("ShootingTarget");
+    engine::RegisterComponent<SpawnController>("SpawnController");
+    engine::RegisterComponent<AutoDestruct>("AutoDestruct");
+    engine::RegisterComponent<RampController>("RampController");
 }
 
 }  // namespace game
