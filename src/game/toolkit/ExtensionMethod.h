@@ -5,7 +5,8 @@
 // are held by Ref: a target that is gone ends the routine quietly, without its end action; so
 // does a missing curve.
 //
-// Index of this file: [SECTION] tweens the game starts; [SECTION] curve and geometry helpers
+// Index of this file: [SECTION] tweens the game starts; [SECTION] further tweens
+// (ExtensionMethodFurtherTweens.cpp); [SECTION] curve and geometry helpers
 // (ExtensionMethodGeometry.cpp).
 #pragma once
 
@@ -21,7 +22,9 @@
 
 namespace engine {
 class CanvasGroup;
+class Image;
 class RectTransform;
+class TextLabel;
 }  // namespace engine
 
 namespace game {
@@ -65,6 +68,67 @@ public:
     /// A screen position in pixels in units of a UI laid out for `refRes`, matched by width
     /// (`aspectRat` 0), height (1) or a blend; z is ignored.
     static engine::Vec2 ScaledScreenPos(engine::Vec3 screenPos, engine::Vec2 refRes, float aspectRat);
+
+    // [SECTION] further tweens
+    // The same shape as those above (first step inside the start call, a wait for the end of the
+    // frame between steps, the end action one wait after the progress reaches its end) unless a
+    // contract below says otherwise. Material properties go to the renderer's own copy.
+
+    /// Activates `trans`; local scale = (originScale.x on every axis) + dir x sin(lerpVal pi) x
+    /// amp while lerpVal runs to `times` (not 1): `times` half-waves. originScale's y and z are unused.
+    static engine::Routine Squeeze(engine::Ref<engine::Transform> trans, engine::Vec3 originScale, engine::Vec3 dir,
+                                   float amp, float speed, int times);
+    /// "_Flash" rises linearly from 0 to `maxFlash`, then is set back to exactly 0.
+    static engine::Routine BlinkFlashModu(engine::Ref<engine::Transform> obj, float speed, float maxFlash);
+    /// Each axis follows its own curve toward `final`, lifted by sin(curve x pi) x height on that
+    /// axis (an arc 0 at both ends); rotation slerps on the raw time. A given `endObj` is chased:
+    /// `final` is re-read from it every step while it exists. Ends on the last `final` read and
+    /// `finalRot`, activated per `isActive`.
+    static engine::Routine MoveObjectXYZ(engine::Ref<engine::Transform> obj, engine::Vec3 final, engine::Quat finalRot,
+                                         float speed, bool isActive, const engine::Curve* moveCurveX,
+                                         const engine::Curve* moveCurveY, const engine::Curve* moveCurveZ,
+                                         engine::Vec3 height, engine::Ref<engine::Transform> endObj);
+    /// Along the Bezier segment pt1..pt2 (GetPoint, so the last step may pass pt2 a little), then
+    /// exactly on pt2.
+    static engine::Routine MoveObjectOnCurveWithoutRotation(engine::Ref<engine::Transform> obj,
+                                                            engine::Ref<engine::Transform> pt1,
+                                                            engine::Ref<engine::Transform> pt2, float speed);
+    /// As MoveObjectOnCurveWithoutRotation, turned along the curve (GetOrientation); the last
+    /// rotation is kept.
+    static engine::Routine MoveObjectOnCurveWithRotation(engine::Ref<engine::Transform> obj,
+                                                         engine::Ref<engine::Transform> pt1,
+                                                         engine::Ref<engine::Transform> pt2, engine::Vec3 upAxis,
+                                                         float speed);
+    /// The image's alpha from `init` to `final`, its colour channels kept; ends activating the
+    /// image's object per `isActive`.
+    static engine::Routine FadeOutScreen(engine::Ref<engine::Image> img, float init, float final, float speed,
+                                         bool isActive);
+    /// A dip along local -Z toward `amplitude` below the start at mid-time, moving at most 5 units
+    /// a second; ends back on the start position.
+    static engine::Routine ButtonPressed(engine::Ref<engine::Transform> obj, float amplitude, float speed);
+    /// Each frame's position lies within 5 x frame delta of `orgLocalPos` toward start + dir x
+    /// sin(-lerp pi) x amplitude; ends back on the start position.
+    static engine::Routine ButtonPressedWithDirection(engine::Ref<engine::Transform> obj, engine::Vec3 orgLocalPos,
+                                                      engine::Vec3 dir, float amplitude, float speed);
+    /// "_Emission" = its starting value + inc x sin(lerp pi) clamped to 0..1; past the end the
+    /// sine is negative, so the last write is the starting value.
+    static engine::Routine BlinkEmission(engine::Ref<engine::Transform> obj, float inc, float speed);
+    /// "_Color" from `startCol` to white at mid-time and back to exactly `startCol`.
+    static engine::Routine BlinkTint(engine::Ref<engine::Transform> obj, engine::Color startCol, float speed);
+    /// Runs on time since start (with a 0.02 s head start), not on lerp: maxCycles swings of the
+    /// local scale of at most height, height / 2, height / 3 ... over maxCycles / speed seconds.
+    /// Activates `obj`; restores nothing at the end. Needs maxCycles >= 1 and speed > 0 (else it
+    /// ends without writing).
+    static engine::Routine Bounce(engine::Ref<engine::Transform> obj, int maxCycles, float speed, float height);
+    /// As Bounce, for the world rotation: swings of rotAxis x maxAngle degrees (Euler angles),
+    /// shrinking from cycle to cycle. Leaves the activation alone.
+    static engine::Routine Shake(engine::Ref<engine::Transform> obj, int maxCycles, float speed, float maxAngle,
+                                 engine::Vec3 rotAxis);
+    /// The fill amount from `init` to `final` over `allowedTime` seconds (0: never advances),
+    /// stepping on next-frame waits; a given label shows the fill as "42%" and is hidden at the
+    /// end when the meter ends full.
+    static engine::Routine FillImageMeter(engine::Ref<engine::Image> img, float init, float final, float allowedTime,
+                                          engine::Ref<engine::TextLabel> txt);
 
     // [SECTION] curve and geometry helpers
     // A curve node is a transform with two handle children: child 0 on the side of the previous
