@@ -2,6 +2,8 @@
 
 #include "engine/reflect/Description.h"
 #include "game/effects/AutoDestructParticle.h"
+#include "game/effects/CashHandler.h"
+#include "game/effects/ParticleController.h"
 #include "game/effects/ParticleSpawner.h"
 #include "game/flow/GameManager.h"
 #include "game/items/ShootingTarget.h"
@@ -11,6 +13,12 @@
 #include "game/track/AutoDestruct.h"
 #include "game/track/RampController.h"
 #include "game/track/SpawnController.h"
+#include "game/stations/CupPoints.h"
+#include "game/stations/InteractionArea.h"
+#include "game/stations/InteractionHandler.h"
+#include "game/stations/MakeupCamTar.h"
+#include "game/stations/MassageHand.h"
+#include "game/stations/PainController.h"
 
 namespace game {
 
@@ -25,6 +33,14 @@ void RegisterComponents() {
     engine::RegisterComponent<SpawnController>("SpawnController");
     engine::RegisterComponent<AutoDestruct>("AutoDestruct");
     engine::RegisterComponent<RampController>("RampController");
+    engine::RegisterComponent<CupPoints>("CupPoints");
+    engine::RegisterComponent<PainController>("PainController");
+    engine::RegisterComponent<MassageHand>("MassageHand");
+    engine::RegisterComponent<MakeupCamTar>("MakeupCamTar");
+    engine::RegisterComponent<InteractionHandler>("InteractionHandler");
+    engine::RegisterComponent<InteractionArea>("InteractionArea");
+    engine::RegisterComponent<ParticleController>("ParticleController");
+    engine::RegisterComponent<CashHandler>("CashHandler");
 }
 
 }  // namespace game

@@ -6,6 +6,8 @@
 #include "engine/render/TextLabel.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
+#include "game/stations/InteractionArea.h"
+#include "game/stations/InteractionHandler.h"
 
 namespace game {
 
@@ -14,6 +16,26 @@ void GameManager::OnCreate() {
     diamondImgs.clear();
     engine::ServicesKit::Setup();
     engine::Time::SetTargetFrameRate(30);
+}
+
+void GameManager::OnStart() { UpdateInteraction(0); }
+
+void GameManager::UpdateInteraction(int updateInd) {
+    if (interactionAreas.empty() || !interactionAreas[0] || !interactionAreas[0]->gameObject().activeInHierarchy())
+        return;
+    curInterInd += updateInd;
+    // After the last station the controller stays where it is, its phase unchanged.
+    if (curInterInd >= int(interactionAreas.size())) return;
+    if (!interactionHan) return;
+    const engine::Ref<InteractionArea>& area = interactionAreas[size_t(curInterInd)];
+    interactionHan->SetInterParent(area);
+    interactionHan->interPhase = InteractionHandler::InteractionPhase(int(interactionHan->interPhase) + 1);
+    if (area) area->interactionHan = interactionHan;
+}
+
+void GameManager::SetInteractionCam(bool switchOn) {
+    if (normalCam) normalCam->SetActive(!switchOn);
+    if (interactionCam) interactionCam->SetActive(switchOn);
 }
 
 void GameManager::Describe(engine::Description<GameManager>& d) {
@@ -26,6 +48,8 @@ void GameManager::Describe(engine::Description<GameManager>& d) {
     d.Field("skipEndZ", &GameManager::skipEndZ);
     d.Field("mulMat", &GameManager::mulMat);
     d.Field("mulHeaderMat", &GameManager::mulHeaderMat);
+    d.Field("interactionAreas", &GameManager::interactionAreas);
+    d.Field("interactionHan", &GameManager::interactionHan);
     d.Field("depopCurve", &GameManager::depopCurve);
     d.Field("diamondImg", &GameManager::diamondImg);
     d.Field("diamondImgCon", &GameManager::diamondImgCon);

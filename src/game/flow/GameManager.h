@@ -20,6 +20,9 @@ class TextLabel;
 
 namespace game {
 
+class InteractionArea;
+class InteractionHandler;
+
 class GameManager : public engine::Component {
 public:
     /// The one manager of the running level; empty after its level is gone.
@@ -38,6 +41,10 @@ public:
     std::shared_ptr<engine::Material> mulMat;
     /// Given by every upgrade gate to its header mesh.
     std::shared_ptr<engine::Material> mulHeaderMat;
+    /// The treatment stations, in the order the avatar meets them.
+    std::vector<engine::Ref<InteractionArea>> interactionAreas;
+    /// The one treatment controller, moved from station to station.
+    engine::Ref<InteractionHandler> interactionHan;
     /// Easing curve for shrinking an object away.
     engine::Curve depopCurve;
     /// Template of a flying diamond icon, cloned under diamondImgCon.
@@ -54,7 +61,17 @@ public:
     int curInterInd = 0;
     int totalDiamonds = 0;
 
+    /// Advances the current station by `updateInd` and gives it the controller, one phase up.
+    /// Does nothing without stations or with the first one inactive; past the last station only
+    /// the index moves.
+    void UpdateInteraction(int updateInd);
+    /// The station camera's object is active exactly when `switchOn`, the run camera's exactly
+    /// when not.
+    void SetInteractionCam(bool switchOn);
+
     void OnCreate() override;
+    /// Gives the controller to the first station.
+    void OnStart() override;
     static void Describe(engine::Description<GameManager>& d);
 };
 

@@ -12,6 +12,7 @@
 #include "game/flow/GameManager.h"
 #include "game/player/Bullet.h"
 #include "game/player/GunController.h"
+#include "game/stations/InteractionHandler.h"
 #include "game/toolkit/ExtensionMethod.h"
 
 namespace game {
@@ -50,6 +51,24 @@ Routine Hop(Ref<Transform> avatar) {
         avatar->SetPosition(s + (arcEnd - s) * Clamp01(l));
         co_await EndOfFrame{};
     }
+}
+Routine ToStation(Ref<PlayerMovement> self, Ref<InteractionHandler> interHan, bool switchOn) {
+    if (!self) co_return;
+    self->ironControlled = switchOn;
+    if (self->gunCon) self->gunCon->gameObject().SetActive(!switchOn);
+    if (!switchOn) {
+        const Vec3 p = self->transform().position();
+        self->pos.x = p.x;
+        self->pos.z = p.z;
+        co_return;
+    }
+    if (!interHan) co_return;
+    const Curve* curve = GameManager::instance ? &GameManager::instance->popCurve : nullptr;
+    Routine walk = ExtensionMethod::MoveObject(&self->transform(), interHan->transform().position(),
+                                               self->transform().rotation(), 4.0f, true, curve, false);
+    co_await std::move(walk);
+    if (!self || !interHan) co_return;
+    self->StartRoutine(interHan->StartMassage());
 }
 }  // namespace
 
@@ -106,6 +125,10 @@ float PlayerMovement::GetTouchAxis() {
 }
 
 Routine PlayerMovement::DieJump() { return Hop(&transform()); }
+
+Routine PlayerMovement::MoveToPiping(Ref<InteractionHandler> interHan, bool switchOn) {
+    return ToStation(this, interHan, switchOn);
+}
 
 void PlayerMovement::ChangeGun(int ind) {
     if (guns.empty()) return;

@@ -17,6 +17,7 @@ namespace game {
 
 class Bullet;
 class GunController;
+class InteractionHandler;
 
 class PlayerMovement : public engine::Component {
 public:
@@ -74,6 +75,11 @@ public:
     void Shoot();
     /// Puts a bullet (pooled, else cloned) at the muzzle and sends it off.
     void ReleaseBullet();
+
+    /// Takes the avatar into a station (`switchOn`: steering and firing off, gun hidden, a
+    /// quarter-second walk to the controller, then the controller's StartMassage on the avatar)
+    /// or gives it back to the run, which goes on from its current x and z at its run height.
+    engine::Routine MoveToPiping(engine::Ref<InteractionHandler> interHan, bool switchOn);
 
     void OnCreate() override;
     void OnStart() override;

@@ -1,0 +1,35 @@
+#include "game/effects/ParticleController.h"
+
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "game/effects/CashHandler.h"
+
+namespace game {
+using namespace engine;
+
+void ParticleController::OnCreate() {
+    instance = this;
+    inactiveCash.clear();
+}
+
+void ParticleController::SpawnPar(Vec3 pos, const std::string& powerVal) {
+    CashHandler* popup = nullptr;
+    while (!inactiveCash.empty() && !popup) {
+        popup = inactiveCash.front().Get();
+        inactiveCash.erase(inactiveCash.begin());
+    }
+    if (!popup) {
+        if (!cashupObj) return;
+        popup = Scene::Clone(*cashupObj, &transform(), false).GetComponent<CashHandler>();
+        if (!popup) return;
+    }
+    popup->gameObject().SetActive(true);
+    popup->SpawnPar(pos + Vec3(0.0f, 0.2f, 0.0f), powerVal);
+}
+
+void ParticleController::Describe(Description<ParticleController>& d) {
+    d.Field("inactiveCash", &ParticleController::inactiveCash);
+    d.Field("cashupObj", &ParticleController::cashupObj);
+}
+
+}  // namespace game

@@ -1,0 +1,69 @@
+#include "game/stations/InteractionArea.h"
+
+#include <vector>
+
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/SceneObject.h"
+#include "game/flow/GameManager.h"
+#include "game/player/PlayerMovement.h"
+#include "game/stations/InteractionHandler.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+// One list for every station's query: steady play allocates nothing for it.
+std::vector<Collider*>& QueryResults() {
+    static std::vector<Collider*> results;
+    return results;
+}
+}  // namespace
+
+void InteractionArea::OnStart() { CreateBoxCollider(); }
+
+void InteractionArea::CreateBoxCollider() {
+    const Vec3 scale = transform().localScale();
+    BoxCollider& box = gameObject().AddComponent<BoxCollider>();
+    box.center = playerEntryPt;
+    box.size =
+        Vec3(2.0f * playerChkSize.x / scale.x, 2.0f * playerChkSize.y / scale.y, 2.0f * playerChkSize.z / scale.z);
+    box.isTrigger = true;
+}
+
+void InteractionArea::CheckPlayerEntry(bool chkEntry) {
+    const Vec3 c = transform().TransformPoint(chkEntry ? playerEntryPt : playerExitPt);
+    std::vector<Collider*>& found = QueryResults();
+    if (Physics::OverlapBox(c, playerChkSize, playerLayer, found) == 0) return;
+    if (!found[0]->gameObject().CompareTag("Player")) return;
+    zoomStarted = true;
+    if (!chkEntry) zoomCompleted = true;
+}
+
+void InteractionArea::OnUpdate() {
+    if (!zoomStarted) {
+        CheckPlayerEntry(true);
+        if (!zoomStarted) return;
+        if (GameManager::instance) GameManager::instance->SetInteractionCam(true);
+        if (PlayerMovement::instance) StartRoutine(PlayerMovement::instance->MoveToPiping(interactionHan, true));
+        return;
+    }
+    if (zoomCompleted) return;
+    CheckPlayerEntry(false);
+    if (!zoomCompleted) return;
+    if (interactionHan) StartRoutine(interactionHan->CompleteMassage());
+    if (GameManager::instance) GameManager::instance->SetInteractionCam(false);
+}
+
+void InteractionArea::Describe(Description<InteractionArea>& d) {
+    d.Field("playerEntryPt", &InteractionArea::playerEntryPt);
+    d.Field("playerExitPt", &InteractionArea::playerExitPt);
+    d.Field("playerChkSize", &InteractionArea::playerChkSize);
+    d.Field("interactionHan", &InteractionArea::interactionHan);
+    d.Field("playerLayer", &InteractionArea::playerLayer);
+    d.Field("interHanLocalPos", &InteractionArea::interHanLocalPos);
+    d.State("zoomStarted", &InteractionArea::zoomStarted);
+    d.State("zoomCompleted", &InteractionArea::zoomCompleted);
+}
+
+}  // namespace game
