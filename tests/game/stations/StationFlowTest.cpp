@@ -21,7 +21,7 @@
 #include "game/stations/MassageHand.h"
 #include "game/stations/PainController.h"
 #include "game/stations/StationLevel.h"
-#include "support/SceneFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using game::InteractionArea;
@@ -29,7 +29,7 @@ using game::InteractionHandler;
 using game::InteractionPhase;
 
 namespace {
-class StationFlowTest : public testing_support::SceneFixture {
+class StationFlowTest : public testing_support::GameFixture {
 protected:
     void Load(const station_test::LevelOptions& o = {}) {
         LoadLevel(station_test::StationLevel(o));

@@ -15,7 +15,7 @@
 #include "game/stations/MassageHand.h"
 #include "game/stations/PainController.h"
 #include "game/stations/StationLevel.h"
-#include "support/SceneFixture.h"
+#include "support/GameFixture.h"
 
 using namespace engine;
 using game::CupPoints;
@@ -23,7 +23,7 @@ using game::MassageHand;
 using game::PainController;
 
 namespace {
-class StationPropsTest : public testing_support::SceneFixture {
+class StationPropsTest : public testing_support::GameFixture {
 protected:
     StationPropsTest() {
         // The avatar stands still far before the first station: the props are driven by hand.
