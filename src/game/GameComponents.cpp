@@ -10,15 +10,15 @@
 #include "game/player/Bullet.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerMovement.h"
-#include "game/track/AutoDestruct.h"
-#include "game/track/RampController.h"
-#include "game/track/SpawnController.h"
 #include "game/stations/CupPoints.h"
 #include "game/stations/InteractionArea.h"
 #include "game/stations/InteractionHandler.h"
 #include "game/stations/MakeupCamTar.h"
 #include "game/stations/MassageHand.h"
 #include "game/stations/PainController.h"
+#include "game/track/AutoDestruct.h"
+#include "game/track/RampController.h"
+#include "game/track/SpawnController.h"
 
 namespace game {
 
