@@ -5,6 +5,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -13,14 +14,6 @@ namespace {
 // event on the frame its time was meant for; the windows stay back to back, so every event
 // still fires exactly once per pass.
 constexpr float kEventSlack = 1e-5f;
-
-// Refs, so that an animator destroyed while listed is skipped instead of touched. Entries of
-// disabled animators are cleared in place (an event may disable one mid-pass) and dropped
-// before the next pass.
-std::vector<Ref<Animator>>& List() {
-    static std::vector<Ref<Animator>> list;
-    return list;
-}
 }  // namespace
 
 void Animator::Describe(Description<Animator>& d) {
@@ -222,21 +215,9 @@ void Animator::Advance(float deltaTime) {
 }
 
 void Animator::AdvanceAll(float deltaTime) {
-    std::vector<Ref<Animator>>& list = List();
-    std::erase_if(list, [](const Ref<Animator>& r) { return !r; });
-    const size_t count = list.size();
-    for (size_t i = 0; i < count; ++i)
-        if (Animator* a = list[i].Get(); a && a->IsActiveAndEnabled()) a->Advance(deltaTime);
+    for (Animator* a : Scene::All<Animator>(ComponentFilter::ActiveAndEnabled)) a->Advance(deltaTime);
 }
 
-void Animator::OnEnable() {
-    Restart();
-    List().push_back(Ref<Animator>(this));
-}
-
-void Animator::OnDisable() {
-    for (Ref<Animator>& r : List())
-        if (r == this) r.Reset();
-}
+void Animator::OnEnable() { Restart(); }
 
 }  // namespace engine

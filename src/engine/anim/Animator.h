@@ -46,11 +46,10 @@ public:
     /// `deltaTime`, firing every event whose time it passes exactly once per pass (several
     /// passes in one big step fire each pass's events) and taking end transitions and loops.
     void Advance(float deltaTime);
-    /// Every active, enabled animator, in the order they were enabled.
+    /// Every active, enabled animator, in creation order.
     static void AdvanceAll(float deltaTime);
 
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
     void SetTriggerByName(const std::string& trigger) { SetTrigger(trigger); }

@@ -6,14 +6,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/render/RenderQueue.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
-std::vector<Ref<ParticleEffect>>& List() {
-    static std::vector<Ref<ParticleEffect>> list;
-    return list;
-}
 // A cycle this short or shorter still advances, so a looping effect cannot spin in one step.
 constexpr float kShortestCycle = 1e-3f;
 }  // namespace
@@ -203,24 +200,21 @@ void ParticleEffect::Submit() const {
 }
 
 void ParticleEffect::SimulateAll(float deltaTime) {
-    for (const Ref<ParticleEffect>& r : List())
-        if (ParticleEffect* e = r.Get(); e && e->IsActiveAndEnabled()) e->Simulate(deltaTime);
+    for (ParticleEffect* e : Scene::All<ParticleEffect>(ComponentFilter::ActiveAndEnabled)) e->Simulate(deltaTime);
 }
 
 void ParticleEffect::SubmitAll() {
-    for (const Ref<ParticleEffect>& r : List())
-        if (const ParticleEffect* e = r.Get(); e && e->alive_ > 0 && e->IsActiveAndEnabled()) e->Submit();
+    for (const ParticleEffect* e : Scene::All<ParticleEffect>(ComponentFilter::ActiveAndEnabled))
+        if (e->alive_ > 0) e->Submit();
 }
 
 void ParticleEffect::OnCreate() { EnsurePool(); }
 
 void ParticleEffect::OnEnable() {
-    List().push_back(Ref<ParticleEffect>(this));
     if (playOnAwake) Play();
 }
 
 void ParticleEffect::OnDisable() {
-    std::erase_if(List(), [this](const Ref<ParticleEffect>& r) { return !r || r == this; });
     emitting_ = false;
     alive_ = 0;
 }

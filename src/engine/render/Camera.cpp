@@ -6,6 +6,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "engine/core/Screen.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 
@@ -72,8 +73,7 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
 Camera* Camera::Main() {
     Camera* best = nullptr;
     bool bestTagged = false;
-    for (Camera* c : All()) {
-        if (!c->IsActiveAndEnabled()) continue;
+    for (Camera* c : Scene::All<Camera>(ComponentFilter::ActiveAndEnabled)) {
         const bool tagged = c->gameObject().CompareTag("MainCamera");
         if (!best || (tagged && !bestTagged) || (tagged == bestTagged && DrawsBefore(c, best))) {
             best = c;
@@ -85,8 +85,7 @@ Camera* Camera::Main() {
 
 void Camera::Active(std::vector<Camera*>& out) {
     out.clear();
-    for (Camera* c : All())
-        if (c->IsActiveAndEnabled()) out.push_back(c);
+    for (Camera* c : Scene::All<Camera>(ComponentFilter::ActiveAndEnabled)) out.push_back(c);
     std::sort(out.begin(), out.end(), DrawsBefore);
 }
 

@@ -9,7 +9,6 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/reflect/Description.h"
-#include "engine/render/Registry.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -21,7 +20,7 @@ struct EnumNames<CameraClear> {
     static constexpr std::array names{"Color", "Depth", "Nothing"};
 };
 
-class Camera final : public Component, public render::Registered<Camera> {
+class Camera final : public Component {
 public:
     static void Describe(Description<Camera>& d);
 

@@ -4,13 +4,12 @@
 
 #include "engine/core/Math.h"
 #include "engine/reflect/Description.h"
-#include "engine/render/Registry.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
 namespace engine {
 
-class FollowTarget final : public Component, public render::Registered<FollowTarget> {
+class FollowTarget final : public Component {
 public:
     static void Describe(Description<FollowTarget>& d);
 

@@ -5,7 +5,6 @@
 
 #include "engine/core/Math.h"
 #include "engine/reflect/Description.h"
-#include "engine/render/Registry.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -18,7 +17,7 @@ struct LightDefaults {
     static inline const Color ambientGround{0.38f, 0.36f, 0.36f, 1.0f};
 };
 
-class Light final : public Component, public render::Registered<Light> {
+class Light final : public Component {
 public:
     static void Describe(Description<Light>& d);
 

@@ -7,12 +7,11 @@
 
 #include "engine/reflect/Description.h"
 #include "engine/render/Material.h"
-#include "engine/render/Registry.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
 
-class LineRenderer final : public Component, public render::Registered<LineRenderer> {
+class LineRenderer final : public Component {
 public:
     static void Describe(Description<LineRenderer>& d);
 

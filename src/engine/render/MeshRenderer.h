@@ -11,12 +11,11 @@
 #include "engine/render/Bounds.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/Registry.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
 
-class MeshRenderer final : public Component, public render::Registered<MeshRenderer> {
+class MeshRenderer final : public Component {
 public:
     static void Describe(Description<MeshRenderer>& d);
 

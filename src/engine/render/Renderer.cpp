@@ -21,6 +21,7 @@
 #include "engine/render/TextLabel.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/FrameLoop.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 
@@ -97,7 +98,7 @@ Blend ToBlend(BlendMode m) {
 
 Lighting SceneLighting() {
     Lighting l;
-    for (Light* light : Light::All()) {
+    for (Light* light : Scene::All<Light>()) {
         if (!light->IsActiveAndEnabled()) continue;
         l.toLight = -glm::normalize(light->transform().forward());
         l.color = light->color * light->intensity;
@@ -161,7 +162,7 @@ public:
         s_.order = 0;
         Begin(pass);
 
-        for (MeshRenderer* r : MeshRenderer::All()) {
+        for (MeshRenderer* r : Scene::All<MeshRenderer>()) {
             if (!r->mesh || !Visible(*r, cam)) continue;
             const Mat4 m = r->transform().LocalToWorldMatrix();
             const Bounds b = TransformBounds(r->mesh->localBounds(), m);
@@ -176,7 +177,7 @@ public:
             }
         }
         const Mesh* quad = Mesh::Primitive("quad").get();
-        for (SpriteRenderer* sp : SpriteRenderer::All()) {
+        for (SpriteRenderer* sp : Scene::All<SpriteRenderer>()) {
             if (!Visible(*sp, cam)) continue;
             const Mat4 m =
                 sp->transform().LocalToWorldMatrix() * glm::scale(Mat4(1.0f), Vec3(sp->size.x, sp->size.y, 1.0f));
@@ -188,9 +189,9 @@ public:
             mat.SetColor(sp->color);
             InstanceItem(quad, m, mat, sp->texture.get(), Blend::Alpha, true, glm::dot(b.center - eye_, forward_));
         }
-        for (LineRenderer* l : LineRenderer::All())
+        for (LineRenderer* l : Scene::All<LineRenderer>())
             if (l->points.size() >= 2 && Visible(*l, cam)) Line(*l);
-        for (TextLabel* t : TextLabel::All())
+        for (TextLabel* t : Scene::All<TextLabel>())
             if (!t->drawnByCanvas && !t->text.empty() && Visible(*t, cam)) WorldText(*t);
         for (size_t i = 0; i < RenderQueue::Billboards().size(); ++i) Board(RenderQueue::Billboards()[i]);
 
@@ -471,8 +472,8 @@ void WritePendingCaptures(State& s) {
 
 void InstallRenderer(FrameLoop& loop) {
     loop.AddHook(FramePhase::Animation, [] {
-        for (FollowTarget* f : FollowTarget::All())
-            if (f->IsActiveAndEnabled()) f->Advance(Time::DeltaTime());
+        for (FollowTarget* f : Scene::All<FollowTarget>(ComponentFilter::ActiveAndEnabled))
+            f->Advance(Time::DeltaTime());
     });
     loop.AddHook(FramePhase::Render, [] { RenderFrame(); });
 }

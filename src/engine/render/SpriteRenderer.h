@@ -5,13 +5,12 @@
 #include <memory>
 
 #include "engine/reflect/Description.h"
-#include "engine/render/Registry.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
 
-class SpriteRenderer final : public Component, public render::Registered<SpriteRenderer> {
+class SpriteRenderer final : public Component {
 public:
     static void Describe(Description<SpriteRenderer>& d);
 

@@ -9,7 +9,6 @@
 
 #include "engine/reflect/Description.h"
 #include "engine/render/Font.h"
-#include "engine/render/Registry.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/scene/Component.h"
 
@@ -20,7 +19,7 @@ struct EnumNames<TextAlign> {
     static constexpr std::array names{"Left", "Center", "Right"};
 };
 
-class TextLabel final : public Component, public render::Registered<TextLabel> {
+class TextLabel final : public Component {
 public:
     static void Describe(Description<TextLabel>& d);
 

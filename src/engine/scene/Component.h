@@ -30,6 +30,8 @@ public:
     void SetEnabled(bool enabled);
     /// Enabled, its object active in the hierarchy and not destroyed.
     bool IsActiveAndEnabled() const;
+    /// True from Scene::Destroy (of it or its object) on; its hooks no longer run.
+    bool IsDestroyed() const { return destroyed_; }
 
     std::string_view DebugName() const override;
 

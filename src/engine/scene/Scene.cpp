@@ -87,8 +87,28 @@ void Scene::MarkTemplate(SceneObject& root) {
     for (SceneObject* o : tree) {
         o->template_ = true;
         o->live_ = false;
-        for (auto& c : o->components_) std::erase(components_, c.get());
+        for (auto& c : o->components_) Untrack(*c);
     }
+}
+
+ComponentList& Scene::ListOf(std::type_index type, ComponentList::Match matches) {
+    for (ComponentList& l : lists_)
+        if (l.type == type) return l;
+    ComponentList& list = lists_.emplace_back(ComponentList{type, matches, {}});
+    for (Component* c : components_)
+        if (!c->destroyed_ && matches(*c)) list.items.push_back(c);
+    return list;
+}
+
+void Scene::Track(Component& c) {
+    components_.push_back(&c);
+    for (ComponentList& l : lists_)
+        if (l.matches(c)) l.items.push_back(&c);
+}
+
+void Scene::Untrack(Component& c) {
+    std::erase(components_, &c);
+    for (ComponentList& l : lists_) std::erase(l.items, &c);
 }
 
 void Scene::RemoveRoot(SceneObject& object) { std::erase(roots_, &object); }
@@ -126,7 +146,7 @@ SceneObject& Scene::CloneTree(const SceneObject& source, Transform* parent, Clon
         to.type_ = from.type_;
         to.enabled_ = from.enabled_;
         copy.components_.push_back(std::move(created));
-        if (!copy.template_) components_.push_back(&to);
+        if (!copy.template_) Track(to);
         map.Add(&from, &to);
         pairs.emplace_back(&from, &to);
     }
@@ -299,6 +319,7 @@ void Scene::FlushDestroyed() {
     }
     for (SceneObject* o : dying) o->destroyed_ = true;
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    for (ComponentList& l : lists_) std::erase_if(l.items, [](Component* c) { return c->destroyed_; });
     std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
     if (componentsDied)
         for (auto& o : objects_)
@@ -315,6 +336,7 @@ void Scene::Clear() {
     roots_.clear();
     templates_.clear();
     components_.clear();
+    for (ComponentList& l : lists_) l.items.clear();
     startQueue_.clear();
     batch_.clear();
 }

@@ -2,12 +2,14 @@
 // destroys. Destruction is deferred to the end of the frame; hooks stop at once.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/scene/ComponentList.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -52,6 +54,20 @@ public:
     void CollectObjects(std::vector<SceneObject*>& out) const;
     size_t ObjectCount() const { return objects_.size(); }
 
+    /// Every component of this scene that is a T (or derives from it), in creation order,
+    /// templates left out. The first call for a type builds its list; the scene keeps it up to
+    /// date from then on, so steady frames allocate nothing.
+    template <class T>
+    ComponentRange<T> ComponentsOf(ComponentFilter filter = ComponentFilter::Live) {
+        return ComponentRange<T>(&ListOf(typeid(T), &IsA<T>).items, filter);
+    }
+    /// ComponentsOf in the current scene; empty when no scene runs.
+    template <class T>
+    static ComponentRange<T> All(ComponentFilter filter = ComponentFilter::Live) {
+        Scene* scene = CurrentOrNull();
+        return scene ? scene->ComponentsOf<T>(filter) : ComponentRange<T>();
+    }
+
     /// Frame phases (the frame loop calls them in order).
     void RunStarts();
     void RunUpdates();
@@ -64,6 +80,15 @@ private:
     friend class Component;
     friend class Transform;
 
+    template <class T>
+    static bool IsA(const Component& c) {
+        return dynamic_cast<const T*>(&c) != nullptr;
+    }
+    ComponentList& ListOf(std::type_index type, ComponentList::Match matches);
+    /// A component of a live (non-template) object joins the update order and the type lists.
+    void Track(Component& c);
+    void Untrack(Component& c);
+
     void QueueStart(Component& c);
     void DestroyTree(SceneObject& object);
     void RemoveRoot(SceneObject& object);
@@ -75,6 +100,8 @@ private:
     std::vector<SceneObject*> roots_;
     std::vector<SceneObject*> templates_;
     std::vector<Component*> components_;
+    // A deque: a range keeps pointing at its list while a hook makes the first list of another type.
+    std::deque<ComponentList> lists_;
     std::vector<Component*> startQueue_;
     std::vector<SceneObject*> pendingDestroy_;
     std::vector<SceneObject*> batch_;

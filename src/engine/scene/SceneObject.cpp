@@ -94,7 +94,7 @@ Component& SceneObject::Attach(std::unique_ptr<Component> component, const Compo
     c.object_ = this;
     c.type_ = type;
     components_.push_back(std::move(component));
-    if (!template_) scene_->components_.push_back(&c);
+    if (!template_) scene_->Track(c);
     if (live_ && activeInHierarchy()) Wake(c);
     return c;
 }

@@ -7,10 +7,7 @@
 
 namespace engine {
 namespace {
-std::vector<Ref<Canvas>>& List() {
-    static std::vector<Ref<Canvas>> list;
-    return list;
-}
+uint64_t enableCount = 0;
 }  // namespace
 
 void Canvas::Describe(Description<Canvas>& d) {
@@ -30,13 +27,6 @@ Canvas* Canvas::Of(const SceneObject& object) {
     return outermost;
 }
 
-const std::vector<Ref<Canvas>>& Canvas::Enabled() { return List(); }
-
-void Canvas::OnEnable() { List().push_back(Ref<Canvas>(this)); }
-
-void Canvas::OnDisable() {
-    // Dead entries of destroyed canvases go too; erasing never gives capacity back.
-    std::erase_if(List(), [this](const Ref<Canvas>& r) { return !r || r == this; });
-}
+void Canvas::OnEnable() { enableSerial_ = ++enableCount; }
 
 }  // namespace engine

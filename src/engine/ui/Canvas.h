@@ -3,7 +3,7 @@
 // is laid out and drawn as part of the outer one.
 #pragma once
 
-#include <vector>
+#include <cstdint>
 
 #include "engine/reflect/Description.h"
 #include "engine/scene/Component.h"
@@ -24,11 +24,13 @@ public:
     float ScaleFactor() const;
     /// The outermost canvas (enabled, on `object` or above it) that lays `object` out, or null.
     static Canvas* Of(const SceneObject& object);
-    /// Enabled canvases on active objects, in the order they were enabled.
-    static const std::vector<Ref<Canvas>>& Enabled();
+    /// Counts up each time a canvas is enabled: the tie-break of equal sorting orders.
+    uint64_t EnableSerial() const { return enableSerial_; }
 
     void OnEnable() override;
-    void OnDisable() override;
+
+private:
+    uint64_t enableSerial_ = 0;
 };
 
 }  // namespace engine

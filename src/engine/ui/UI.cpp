@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/render/TextLabel.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -153,11 +154,14 @@ void Visit(Transform& t, const Node& parent, float scale, bool root, Pass& pass)
 const std::vector<Canvas*>& RootCanvases() {
     static std::vector<Canvas*> order;
     order.clear();
-    for (const Ref<Canvas>& r : Canvas::Enabled()) {
-        Canvas* c = r.Get();
-        if (!c || !c->IsActiveAndEnabled() || Canvas::Of(c->gameObject()) != c) continue;
+    const auto before = [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder
+                                                  : a->EnableSerial() < b->EnableSerial();
+    };
+    for (Canvas* c : Scene::All<Canvas>(ComponentFilter::ActiveAndEnabled)) {
+        if (Canvas::Of(c->gameObject()) != c) continue;
         order.push_back(c);
-        for (size_t i = order.size() - 1; i > 0 && order[i - 1]->sortingOrder > order[i]->sortingOrder; --i)
+        for (size_t i = order.size() - 1; i > 0 && before(order[i], order[i - 1]); --i)
             std::swap(order[i - 1], order[i]);
     }
     return order;
@@ -219,8 +223,7 @@ void BeginFrame() {
 }
 
 void Draw() {
-    for (TextLabel* label : render::Registered<TextLabel>::All())
-        label->drawnByCanvas = UnderAnyCanvas(label->gameObject());
+    for (TextLabel* label : Scene::All<TextLabel>()) label->drawnByCanvas = UnderAnyCanvas(label->gameObject());
     Pass pass;
     pass.mode = Mode::Draw;
     pass.pressed = Pressed().Get();
