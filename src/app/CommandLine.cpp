@@ -18,7 +18,8 @@ T Number(const std::string& flag, const std::string& text) {
 const char* Usage() {
     return "usage: runner [--level FILE] [--headless] [--frames N | --seconds S] [--dt S]\n"
            "              [--seed N] [--input SCRIPT.json] [--dump FILE.json]\n"
-           "              [--capture DIR --capture-every S] [--realtime] [--window WxH] [--help]\n"
+           "              [--capture DIR --capture-every S] [--realtime] [--window WxH] [--watch]\n"
+           "              [--help]\n"
            "\n"
            "  --level FILE        play this level file instead of the built-in default level\n"
            "  --headless          no window; fixed time step (implied where there is no display)\n"
@@ -32,6 +33,7 @@ const char* Usage() {
            "  --capture-every S   seconds of game time between captured frames (default 1)\n"
            "  --realtime          pace a headless run to the wall clock\n"
            "  --window WxH        window size in pixels (default 540x960)\n"
+           "  --watch             reload the level when its files change (default in a window with --level)\n"
            "\n"
            "exit status: 0 success, 1 run-time failure, 2 bad command line or level file\n";
 }
@@ -72,6 +74,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             if (!(o.captureEvery > 0)) throw UsageError("--capture-every: expected seconds above 0");
         } else if (a == "--realtime")
             o.realtime = true;
+        else if (a == "--watch")
+            o.watch = true;
         else if (a == "--window") {
             const std::string& v = value();
             const size_t x = v.find('x');

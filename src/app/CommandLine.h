@@ -20,6 +20,8 @@ struct Options {
     std::string captureDir;
     double captureEvery = 1.0;
     bool realtime = false;
+    /// Hot reload of the level's files; also on in a windowed run of a level given with --level.
+    bool watch = false;
     int windowWidth = 540;
     int windowHeight = 960;
     bool help = false;

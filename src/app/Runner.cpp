@@ -18,6 +18,7 @@
 #include "engine/input/InputScript.h"
 #include "engine/level/Level.h"
 #include "engine/level/LevelManager.h"
+#include "engine/level/LevelWatcher.h"
 #include "engine/level/StateDump.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/HeadlessContext.h"
@@ -141,6 +142,12 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         return 2;
     }
     Time::MarkLevelLoaded();
+
+    LevelWatcher watcher;
+    if (o.watch || (display.window && !o.level.empty())) {
+        watcher.PollNow(scene);
+        loop.AddHook(FramePhase::LevelLoad, [&] { watcher.Poll(scene); });
+    }
 
     // A reload reads the level's files again (textures, fonts); one that went missing or broke
     // since the start ends the run like a bad level at the start.

@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/core/Curve.h"
 #include "engine/core/Layers.h"
@@ -24,6 +25,19 @@ std::map<std::string, std::function<void(const Json&, ReadContext&)>>& Settings(
     return settings;
 }
 
+/// What the last successful Load leaves for live edits, saves and the file watcher.
+struct RunningLevel {
+    LevelSource source;
+    std::vector<fs::path> files;
+    std::map<std::string, Curve> curves;
+    std::map<std::string, std::shared_ptr<void>> assets;
+    std::unordered_map<uint64_t, Level::ObjectOrigin> origins;
+};
+RunningLevel& Running() {
+    static RunningLevel running;
+    return running;
+}
+
 std::string LineColumn(const std::string& text, size_t byte) {
     size_t line = 1, column = 1;
     for (size_t i = 0; i < byte && i < text.size(); ++i) {
@@ -37,7 +51,10 @@ std::string LineColumn(const std::string& text, size_t byte) {
 
 class Loader final : public ReadContext {
 public:
-    Loader(const LevelSource& source, Scene& scene) : source_(source), scene_(scene) { file_ = source.name; }
+    Loader(const LevelSource& source, Scene& scene, bool checkOnly)
+        : source_(source), scene_(scene), checkOnly_(checkOnly) {
+        file_ = source.name;
+    }
 
     void Run() {
         Json root;
@@ -92,6 +109,19 @@ public:
             scene_.Clear();
             throw;
         }
+        if (checkOnly_) {
+            scene_.EndBatchWithoutHooks();
+            scene_.Clear();
+            return;
+        }
+        RunningLevel& running = Running();
+        running.source = source_;
+        running.files.clear();
+        if (!source_.file.empty()) running.files.push_back(source_.file);
+        running.files.insert(running.files.end(), files_.begin(), files_.end());
+        running.curves = std::move(curves_);
+        running.assets = std::move(built_);
+        running.origins = std::move(origins_);
         scene_.EndBatch();
     }
 
@@ -117,6 +147,7 @@ public:
             Step step(*this, "file");
             if (!def->second["file"].is_string()) Fail("a file path relative to the level", def->second["file"]);
             file = Level::ResolveFile(source_.folder, def->second["file"].get<std::string>(), *this);
+            files_.push_back(file);
         }
         auto asset = Categories().at(std::string(category))(def->second, file, *this);
         pointer_ = saved;
@@ -238,6 +269,8 @@ private:
             if (name.find('/') != std::string::npos) FailWith("an object name may not contain '/'");
         }
         SceneObject& o = scene_.CreateObject(name, parent);
+        Level::ObjectOrigin& origin = origins_[o.id()];
+        origin.pointer = pointer_;
         o.SetTag(ReadValue<std::string>(obj, "tag", "Untagged"));
         if (obj.contains("layer")) {
             Step step(*this, "layer");
@@ -257,6 +290,7 @@ private:
             for (size_t i = 0; i < list.size(); ++i) {
                 Step s(*this, i);
                 ReadComponent(list[i], o);
+                origin.components.emplace_back(list[i]["type"].get<std::string>(), i);
             }
         }
         if (obj.contains("children")) {
@@ -291,70 +325,10 @@ private:
         holder_ = nullptr;
     }
 
-    SceneObject* Walk(SceneObject* from, std::string_view path, std::string& problem) {
-        SceneObject* at = from;
-        while (!path.empty()) {
-            const size_t slash = path.find('/');
-            const std::string_view step = path.substr(0, slash);
-            path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-            if (step.empty() || step == ".") continue;
-            if (step == "..") {
-                Transform* p = at ? at->transform().parent() : nullptr;
-                if (!p) {
-                    problem = "\"..\" goes above the top of the tree";
-                    return nullptr;
-                }
-                at = &p->gameObject();
-                continue;
-            }
-            SceneObject* found = nullptr;
-            int matches = 0;
-            if (!at) {
-                for (SceneObject* r : scene_.roots())
-                    if (r->name() == step) found = r, ++matches;
-            } else {
-                for (int i = 0; i < at->transform().childCount(); ++i) {
-                    SceneObject& child = at->transform().GetChild(i).gameObject();
-                    if (child.name() == step) found = &child, ++matches;
-                }
-            }
-            if (matches == 0) {
-                problem = "no object \"" + std::string(step) + "\"" +
-                          (at ? " under \"" + at->Path() + "\"" : " at the scene root");
-                return nullptr;
-            }
-            if (matches > 1) {
-                problem = "the path is not unique: " + std::to_string(matches) + " objects are named \"" +
-                          std::string(step) + "\"" + (at ? " under \"" + at->Path() + "\"" : " at the scene root");
-                return nullptr;
-            }
-            at = found;
-        }
-        return at;
-    }
-
     void ResolveReferences() {
         for (Request& r : requests_) {
             std::string problem;
-            SceneObject* target = nullptr;
-            const std::string_view path = r.path;
-            if (path.rfind("template:", 0) == 0) {
-                std::string_view rest = path.substr(9);
-                const size_t slash = rest.find('/');
-                const std::string_view root = rest.substr(0, slash);
-                for (SceneObject* t : templateRoots_)
-                    if (t->name() == root) target = t;
-                if (!target)
-                    problem = "no template named \"" + std::string(root) + "\"";
-                else if (slash != std::string_view::npos)
-                    target = Walk(target, rest.substr(slash + 1), problem);
-            } else if (!path.empty() && path.front() == '/') {
-                target = Walk(nullptr, path.substr(1), problem);
-            } else if (path.empty()) {
-                problem = "an empty path";
-            } else {
-                target = Walk(r.holder, path, problem);
-            }
+            SceneObject* target = Level::ResolvePath(scene_, r.holder, r.path, problem);
             pointer_ = r.pointer;
             if (!target) FailWith("unresolved reference \"" + r.path + "\": " + problem);
             const std::string expected = r.assign(*target);
@@ -366,6 +340,9 @@ private:
 
     const LevelSource& source_;
     Scene& scene_;
+    bool checkOnly_;
+    std::vector<fs::path> files_;
+    std::unordered_map<uint64_t, Level::ObjectOrigin> origins_;
     SceneObject* holder_ = nullptr;
     std::vector<Request> requests_;
     std::vector<SceneObject*> templateRoots_;
@@ -373,6 +350,47 @@ private:
     std::map<std::string, Json> definitions_;
     std::map<std::string, std::shared_ptr<void>> built_;
 };
+SceneObject* Walk(const Scene& scene, SceneObject* from, std::string_view path, std::string& problem) {
+    SceneObject* at = from;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view step = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            Transform* p = at ? at->transform().parent() : nullptr;
+            if (!p) {
+                problem = "\"..\" goes above the top of the tree";
+                return nullptr;
+            }
+            at = &p->gameObject();
+            continue;
+        }
+        SceneObject* found = nullptr;
+        int matches = 0;
+        if (!at) {
+            for (SceneObject* r : scene.roots())
+                if (r->name() == step) found = r, ++matches;
+        } else {
+            for (int i = 0; i < at->transform().childCount(); ++i) {
+                SceneObject& child = at->transform().GetChild(i).gameObject();
+                if (child.name() == step) found = &child, ++matches;
+            }
+        }
+        if (matches == 0) {
+            problem = "no object \"" + std::string(step) + "\"" +
+                      (at ? " under \"" + at->Path() + "\"" : " at the scene root");
+            return nullptr;
+        }
+        if (matches > 1) {
+            problem = "the path is not unique: " + std::to_string(matches) + " objects are named \"" +
+                      std::string(step) + "\"" + (at ? " under \"" + at->Path() + "\"" : " at the scene root");
+            return nullptr;
+        }
+        at = found;
+    }
+    return at;
+}
 }  // namespace
 
 LevelSource LevelSource::FromFile(const fs::path& file) {
@@ -383,12 +401,13 @@ LevelSource LevelSource::FromFile(const fs::path& file) {
     LevelSource source;
     source.name = file.string();
     source.text = text.str();
-    source.folder = fs::absolute(file).parent_path();
+    source.file = fs::absolute(file);
+    source.folder = source.file.parent_path();
     return source;
 }
 
 LevelSource LevelSource::Embedded(std::string name, std::string_view text) {
-    return LevelSource{std::move(name), std::string(text), {}};
+    return LevelSource{std::move(name), std::string(text), {}, {}};
 }
 
 namespace Level {
@@ -402,8 +421,68 @@ void RegisterSetting(const std::string& key, std::function<void(const Json&, Rea
 }
 
 void Load(const LevelSource& source, Scene& scene) {
-    Loader loader(source, scene);
+    Loader loader(source, scene, false);
     loader.Run();
+}
+
+void Check(const LevelSource& source) {
+    Scene* running = Scene::CurrentOrNull();
+    std::vector<std::string> layers;
+    for (int i = 0; i < Layers::kCount && !Layers::LayerToName(i).empty(); ++i)
+        layers.push_back(Layers::LayerToName(i));
+    const auto restore = [&] {
+        if (!layers.empty()) Layers::SetNames(layers.data(), int(layers.size()));
+        if (running) running->MakeCurrent();
+    };
+    try {
+        Scene scratch;
+        Loader loader(source, scratch, true);
+        loader.Run();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+const LevelSource& Running() { return engine::Running().source; }
+const std::vector<fs::path>& FilesRead() { return engine::Running().files; }
+
+std::shared_ptr<void> FindRunningAsset(std::string_view category, std::string_view name) {
+    const auto& assets = engine::Running().assets;
+    auto it = assets.find(std::string(category) + "/" + std::string(name));
+    return it == assets.end() ? nullptr : it->second;
+}
+
+const Curve* FindRunningCurve(std::string_view name) {
+    const auto& curves = engine::Running().curves;
+    auto it = curves.find(std::string(name));
+    return it == curves.end() ? nullptr : &it->second;
+}
+
+const ObjectOrigin* OriginOf(const SceneObject& object) {
+    const auto& origins = engine::Running().origins;
+    auto it = origins.find(object.id());
+    return it == origins.end() ? nullptr : &it->second;
+}
+
+SceneObject* ResolvePath(const Scene& scene, SceneObject* holder, std::string_view path, std::string& problem) {
+    if (path.rfind("template:", 0) == 0) {
+        std::string_view rest = path.substr(9);
+        const size_t slash = rest.find('/');
+        SceneObject* target = scene.FindTemplate(rest.substr(0, slash));
+        if (!target) {
+            problem = "no template named \"" + std::string(rest.substr(0, slash)) + "\"";
+            return nullptr;
+        }
+        return slash == std::string_view::npos ? target : Walk(scene, target, rest.substr(slash + 1), problem);
+    }
+    if (!path.empty() && path.front() == '/') return Walk(scene, nullptr, path.substr(1), problem);
+    if (path.empty()) {
+        problem = "an empty path";
+        return nullptr;
+    }
+    return Walk(scene, holder, path, problem);
 }
 
 fs::path ResolveFile(const fs::path& folder, const std::string& relative, const ReadContext& ctx) {

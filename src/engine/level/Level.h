@@ -9,12 +9,16 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/reflect/ReadContext.h"
 
 namespace engine {
 
 class Scene;
+class SceneObject;
+class Curve;
 
 /// A level's text and where it came from.
 struct LevelSource {
@@ -23,6 +27,8 @@ struct LevelSource {
     std::string text;
     /// Folder that file paths inside the level are relative to; empty for an embedded level.
     std::filesystem::path folder;
+    /// The level file itself; empty for an embedded level.
+    std::filesystem::path file;
 
     static LevelSource FromFile(const std::filesystem::path& file);  ///< throws LevelError when unreadable
     static LevelSource Embedded(std::string name, std::string_view text);
@@ -43,6 +49,32 @@ void RegisterSetting(const std::string& key, std::function<void(const nlohmann::
 /// Loads `source` into `scene` (which should be empty); OnCreate has run on every active object
 /// when it returns. Throws LevelError, leaving the scene empty.
 void Load(const LevelSource& source, Scene& scene);
+
+/// Reads and checks `source` completely, as Load does, in a scratch scene that runs no hook;
+/// the running scene, its layers and its settings are left as they were. Throws LevelError.
+void Check(const LevelSource& source);
+
+/// Where an object of the running level came from in its file.
+struct ObjectOrigin {
+    /// JSON pointer of the object, e.g. "/scene/3/children/0".
+    std::string pointer;
+    /// Each component the file gave the object, in order: its type and index in "components".
+    std::vector<std::pair<std::string, size_t>> components;
+};
+
+/// The running level (the last one Load built): its source, the files it read (the level file
+/// first, when it has one), its named assets and curves, and where its objects came from.
+const LevelSource& Running();
+const std::vector<std::filesystem::path>& FilesRead();
+std::shared_ptr<void> FindRunningAsset(std::string_view category, std::string_view name);
+const Curve* FindRunningCurve(std::string_view name);
+/// Null for objects the file did not hold (clones, objects made at run time).
+const ObjectOrigin* OriginOf(const SceneObject& object);
+
+/// Finds what a reference names: "A/B" relative to `holder` ("..": its parent), "/A/B" from the
+/// scene's root, "template:T/B" inside a template. Null with `problem` set when nothing or more
+/// than one object matches a step.
+SceneObject* ResolvePath(const Scene& scene, SceneObject* holder, std::string_view path, std::string& problem);
 
 /// `relative` inside `folder`, or a LevelError when it is absolute or leaves the folder.
 std::filesystem::path ResolveFile(const std::filesystem::path& folder, const std::string& relative,

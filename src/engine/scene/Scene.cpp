@@ -22,6 +22,7 @@ Scene& Scene::Current() {
 }
 
 Scene* Scene::CurrentOrNull() { return current_; }
+void Scene::MakeCurrent() { current_ = this; }
 
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     // A child of a destroyed object would be freed with it while the scene still listed it.

@@ -24,6 +24,9 @@ public:
     /// The scene the frame loop runs; asserts that one exists.
     static Scene& Current();
     static Scene* CurrentOrNull();
+    /// Makes this the scene the frame loop runs (a new scene becomes current when it is made;
+    /// a level check builds in a scratch scene and gives the running one back with this).
+    void MakeCurrent();
 
     /// A new active object at the root or under `parent` (local placement zero).
     SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
