@@ -5,8 +5,13 @@
 #include "game/effects/CashHandler.h"
 #include "game/effects/ParticleController.h"
 #include "game/effects/ParticleSpawner.h"
+#include "game/flow/EndArea.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/UIManager.h"
+#include "game/items/BottleCollector.h"
+#include "game/items/ColorFiller.h"
 #include "game/items/ShootingTarget.h"
+#include "game/items/SpaBottle.h"
 #include "game/player/Bullet.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerMovement.h"
@@ -41,6 +46,11 @@ void RegisterComponents() {
     engine::RegisterComponent<InteractionArea>("InteractionArea");
     engine::RegisterComponent<ParticleController>("ParticleController");
     engine::RegisterComponent<CashHandler>("CashHandler");
+    engine::RegisterComponent<UIManager>("UIManager");
+    engine::RegisterComponent<EndArea>("EndArea");
+    engine::RegisterComponent<SpaBottle>("SpaBottle");
+    engine::RegisterComponent<ColorFiller>("ColorFiller");
+    engine::RegisterComponent<BottleCollector>("BottleCollector");
 }
 
 }  // namespace game

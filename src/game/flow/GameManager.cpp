@@ -6,6 +6,7 @@
 #include "engine/render/TextLabel.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
+#include "game/flow/UIManager.h"
 #include "game/stations/InteractionArea.h"
 #include "game/stations/InteractionHandler.h"
 
@@ -36,6 +37,11 @@ void GameManager::UpdateInteraction(int updateInd) {
 void GameManager::SetInteractionCam(bool switchOn) {
     if (normalCam) normalCam->SetActive(!switchOn);
     if (interactionCam) interactionCam->SetActive(switchOn);
+}
+
+void GameManager::GameCompleted(bool success, float delay) {
+    gameState = success ? GameState::Completed : GameState::Failed;
+    if (UIManager::instance) StartRoutine(UIManager::instance->ShowCompleted(success, delay));
 }
 
 void GameManager::Describe(engine::Description<GameManager>& d) {

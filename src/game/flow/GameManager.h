@@ -68,6 +68,11 @@ public:
     /// The station camera's object is active exactly when `switchOn`, the run camera's exactly
     /// when not.
     void SetInteractionCam(bool switchOn);
+    /// Ends the run: the state becomes Completed (or Failed) at once, so the avatar, recycling
+    /// and the end area stop from their next read; the result panel follows `delay` seconds
+    /// later, through a routine on this manager. A second call writes the state again and starts
+    /// a second fade.
+    void GameCompleted(bool success, float delay);
 
     void OnCreate() override;
     /// Gives the controller to the first station.

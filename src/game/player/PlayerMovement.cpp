@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/flow/GameManager.h"
+#include "game/items/ColorFiller.h"
 #include "game/player/Bullet.h"
 #include "game/player/GunController.h"
 #include "game/stations/InteractionHandler.h"
@@ -75,6 +76,7 @@ Routine ToStation(Ref<PlayerMovement> self, Ref<InteractionHandler> interHan, bo
 void PlayerMovement::OnCreate() {
     instance = this;
     speedMul = 1.0f;
+    followPlayers.clear();
     canShoot = true;
     ChangeGun(0);
 }
@@ -188,6 +190,16 @@ void PlayerMovement::ReleaseBullet() {
     if (bullet) bullet->SetStartPos(transform().position() + bulletOffset);
 }
 
+void PlayerMovement::AddModel(ColorFiller* bottle) {
+    followPlayers.push_back(bottle);
+    FollowPlayer();
+}
+
+void PlayerMovement::FollowPlayer() {
+    for (const Ref<ColorFiller>& bottle : followPlayers)
+        if (bottle) bottle->tarPos.x = -walkDisX;
+}
+
 void PlayerMovement::Describe(Description<PlayerMovement>& d) {
     d.Field("bulletData", &PlayerMovement::bulletData);
     d.Field("horSpeed", &PlayerMovement::horSpeed);
@@ -203,6 +215,7 @@ void PlayerMovement::Describe(Description<PlayerMovement>& d) {
     d.Field("guns", &PlayerMovement::guns);
     d.Field("interAvoidanceDis", &PlayerMovement::interAvoidanceDis);
     d.Field("pos", &PlayerMovement::pos);
+    d.Field("followPlayers", &PlayerMovement::followPlayers);
     d.Field("inactiveBullets", &PlayerMovement::inactiveBullets);
     d.Field("speedMul", &PlayerMovement::speedMul);
     d.Field("gunCon", &PlayerMovement::gunCon);

@@ -16,6 +16,7 @@
 namespace game {
 
 class Bullet;
+class ColorFiller;
 class GunController;
 class InteractionHandler;
 
@@ -45,6 +46,8 @@ public:
 
     /// Where the avatar is; every movement step writes it to the transform.
     engine::Vec3 pos{0.0f};
+    /// The follower line: bottles on the side lane in arrival order (once per hop each).
+    std::vector<engine::Ref<ColorFiller>> followPlayers;
     std::vector<engine::Ref<Bullet>> inactiveBullets;
     /// Forward speed factor for the next movement step only (a ramp sets it).
     float speedMul = 1.0f;
@@ -80,6 +83,11 @@ public:
     /// quarter-second walk to the controller, then the controller's StartMassage on the avatar)
     /// or gives it back to the run, which goes on from its current x and z at its run height.
     engine::Routine MoveToPiping(engine::Ref<InteractionHandler> interHan, bool switchOn);
+
+    /// Appends a bottle that has landed on the side lane to the follower line and lines it up.
+    void AddModel(ColorFiller* bottle);
+    /// Points every follower at the side lane, x = -walkDisX.
+    void FollowPlayer();
 
     void OnCreate() override;
     void OnStart() override;
