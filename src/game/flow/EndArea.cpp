@@ -6,6 +6,7 @@
 #include "engine/scene/SceneObject.h"
 #include "game/flow/GameManager.h"
 #include "game/items/ColorFiller.h"
+#include "game/track/SpawnController.h"
 
 namespace game {
 using namespace engine;
@@ -33,6 +34,14 @@ Routine EndArea::SpawnChestBox() {
     }
 }
 
+void EndArea::OnUpdate() {
+    if (!GameManager::instance || GameManager::instance->gameState != GameState::Playing || !platformSpawner) return;
+    const float z = platformSpawner->nextPos.z + platformOffsetZ;
+    endCheckPos = z;
+    const Vec3 here = transform().position();
+    transform().SetPosition(Vec3(here.x, here.y, z));
+}
+
 void EndArea::GameCompleted() {
     if (GameManager::instance && GameManager::instance->normalCam) GameManager::instance->normalCam->SetActive(false);
     if (endCam) endCam->SetActive(true);
@@ -40,6 +49,7 @@ void EndArea::GameCompleted() {
 }
 
 void EndArea::Describe(Description<EndArea>& d) {
+    d.Field("platformSpawner", &EndArea::platformSpawner);
     d.Field("platformOffsetZ", &EndArea::platformOffsetZ);
     d.Field("confettiFX", &EndArea::confettiFX);
     d.Field("chestboxObj", &EndArea::chestboxObj);

@@ -15,10 +15,14 @@ class ParticleEffect;
 
 namespace game {
 
+class SpawnController;
+
 class EndArea : public engine::Component {
 public:
     static inline engine::Ref<EndArea> instance;
 
+    /// The stream that lays the track's platforms; its nextPos marks the end of the track.
+    engine::Ref<SpawnController> platformSpawner;
     /// Distance along +Z from the end of the platforms to the end area.
     float platformOffsetZ = 0.0f;
     /// Played by GameCompleted; may be absent.
@@ -48,6 +52,9 @@ public:
     void GameCompleted();
 
     void OnCreate() override;
+    /// While the run is on: stands at the platform spawner's nextPos.z + platformOffsetZ, x and
+    /// y unchanged. Once it has ended the end area stays where it is.
+    void OnUpdate() override;
     static void Describe(engine::Description<EndArea>& d);
 };
 

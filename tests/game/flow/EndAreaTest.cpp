@@ -7,6 +7,7 @@
 #include "game/flow/GameManager.h"
 #include "game/items/ColorFiller.h"
 #include "game/items/ItemsLevel.h"
+#include "game/track/SpawnController.h"
 #include "support/GameFixture.h"
 
 using namespace engine;
@@ -14,10 +15,12 @@ using game::ColorFiller;
 using game::EndArea;
 
 namespace {
-std::string EndAreaScene(int cols) {
-    return R"(, { "name": "EndArea", "position": [0, 0, 100],
-        "components": [{ "type": "EndArea", "chestboxObj": { "ref": "template:ChestBox" }, "chestboxCols": )" +
-           std::to_string(cols) + R"(,
+/// `follow` adds fields to the end area (and a platform stream that lays nothing by itself).
+std::string EndAreaScene(int cols, const std::string& follow = "") {
+    return R"(, { "name": "Platforms", "components": [{ "type": "SpawnController", "initialCounts": 0 }] },
+      { "name": "EndArea", "position": [0, 0, 100],
+        "components": [{ "type": "EndArea", "chestboxObj": { "ref": "template:ChestBox" }, )" +
+           follow + R"("chestboxCols": )" + std::to_string(cols) + R"(,
           "chestBoxContainer": { "ref": "Boxes" }, "chestboxDis": [1.5, 9, 2], "chestInitPos": [0.2, 0.5, 1],
           "initChestStrength": 5, "strengthInc": 10, "endCam": { "ref": "EndCamera" },
           "confettiFX": { "ref": "Confetti" } }],
@@ -27,7 +30,9 @@ std::string EndAreaScene(int cols) {
 
 class EndAreaTest : public testing_support::GameFixture {
 protected:
-    void Load(int cols) { LoadLevel(items_test::ItemsLevel(0.0f, EndAreaScene(cols))); }
+    void Load(int cols, const std::string& follow = "") {
+        LoadLevel(items_test::ItemsLevel(0.0f, EndAreaScene(cols, follow)));
+    }
 };
 }  // namespace
 
@@ -67,4 +72,23 @@ TEST_F(EndAreaTest, ItsGameCompletedSwitchesToTheEndCameraWithConfetti) {
     EXPECT_TRUE(scene.Find("EndArea/EndCamera")->activeSelf());
     EXPECT_TRUE(scene.Find("EndArea/Confetti")->GetComponent<ParticleEffect>()->IsPlaying());
     EXPECT_EQ(game::GameManager::instance->gameState, game::GameState::Playing) << "it does not end the run";
+}
+
+TEST_F(EndAreaTest, FollowsTheEndOfThePlatformsWhileTheRunIsOnAndStaysAfter) {
+    Load(2, R"("platformSpawner": { "ref": "/Platforms" }, "platformOffsetZ": 4, )");
+    game::SpawnController& platforms = *scene.Find("Platforms")->GetComponent<game::SpawnController>();
+    Transform& area = EndArea::instance->transform();
+    area.SetPosition({1.5f, 0.25f, 100});
+    for (const float end : {20.0f, 60.0f, 140.0f}) {
+        platforms.nextPos.z = end;
+        Step();
+        EXPECT_EQ(area.position(), Vec3(1.5f, 0.25f, end + 4.0f)) << "x and y never change";
+        EXPECT_EQ(EndArea::instance->endCheckPos, end + 4.0f);
+    }
+    EXPECT_EQ(scene.Find("EndArea/Boxes")->transform().GetChild(0).position().z, 145.0f) << "the wall comes along";
+
+    game::GameManager::instance->GameCompleted(true, 3.0f);
+    platforms.nextPos.z = 200.0f;
+    Step(5);
+    EXPECT_EQ(area.position().z, 144.0f) << "parked once the run has ended";
 }
