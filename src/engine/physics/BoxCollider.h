@@ -10,7 +10,7 @@ public:
     BoxCollider() : Collider(Kind::Box) {}
 
     /// Edge lengths along the object's local axes.
-    Vec3 size{1.0f};
+    ShapeField<Vec3> size{this, Vec3(1.0f)};
 
     static void Describe(Description<BoxCollider>& d);
 };

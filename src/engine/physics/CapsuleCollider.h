@@ -14,10 +14,10 @@ public:
     CapsuleCollider() : Collider(Kind::Capsule) {}
 
     /// Scaled by the larger scale factor of the two axes across the capsule.
-    float radius = 0.5f;
+    ShapeField<float> radius{this, 0.5f};
     /// End to end, hemispheres included; scaled along `direction`. Under 2 x radius: a sphere.
-    float height = 2.0f;
-    Direction direction = Y;
+    ShapeField<float> height{this, 2.0f};
+    ShapeField<Direction> direction{this, Y};
 
     static void Describe(Description<CapsuleCollider>& d);
 };

@@ -1,6 +1,6 @@
-// The collision world behind Physics.h and the colliders: Bullet's world, one body per collider,
-// the sync of transforms into it, the queries and the frame's touching pairs. Internal to the
-// physics module; Bullet's types stay in CollisionWorld.cpp.
+// The collision world behind Physics.h and the colliders: Bullet's world (for the queries), one
+// body per collider, the sync of changed colliders into it, the queries and the frame's touching
+// pairs. Internal to the physics module; Bullet's types stay behind CollisionWorldImpl.h.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +39,10 @@ public:
     void Remove(Collider& collider);
     /// Frees the collider's body (its destructor).
     void Release(Collider& collider);
+    /// A shape field of a collider in the world was assigned: it is synced before the next query.
+    void ShapeChanged(Collider& collider);
 
-    /// Syncs, runs the narrow phase and compares with the previous call.
+    /// Syncs what changed, finds the touching pairs and compares with the previous call.
     const std::vector<TriggerPair>& FindTriggerPairs();
 
     std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float distance, LayerMask mask);

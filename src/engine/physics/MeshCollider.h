@@ -18,7 +18,7 @@ public:
 
     /// The triangles in the object's local space; null: the collider takes part in nothing.
     /// The data must not change while a collider uses it (assign a new mesh instead).
-    std::shared_ptr<const MeshData> mesh;
+    ShapeField<std::shared_ptr<const MeshData>> mesh{this, nullptr};
 
     static void Describe(Description<MeshCollider>& d);
 };

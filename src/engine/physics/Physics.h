@@ -61,9 +61,11 @@ void ReportTriggers();
 /// What the collision world holds, for benchmarks and tests.
 struct Stats {
     size_t colliders = 0;           ///< in the world now
-    size_t candidatePairs = 0;      ///< broadphase pairs with at least one trigger
+    size_t candidatePairs = 0;      ///< pairs with a trigger whose boxes overlapped, tested by the last ReportTriggers
     size_t touchingPairs = 0;       ///< found by the last ReportTriggers
     uint64_t bulletHeapBlocks = 0;  ///< taken from the system for Bullet since start (never given back)
+    size_t queryTreeDepth = 0;      ///< of the tree of still colliders that queries search
+    size_t movers = 0;              ///< colliders moving lately, kept out of that tree
 };
 Stats GetStats();
 

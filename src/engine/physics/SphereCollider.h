@@ -10,7 +10,7 @@ public:
     SphereCollider() : Collider(Kind::Sphere) {}
 
     /// Scaled by the largest of the object's three scale factors, so it stays a sphere.
-    float radius = 0.5f;
+    ShapeField<float> radius{this, 0.5f};
 
     static void Describe(Description<SphereCollider>& d);
 };

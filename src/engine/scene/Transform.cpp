@@ -8,6 +8,13 @@
 
 namespace engine {
 
+Transform::~Transform() { TransformChanges::Forget(*this); }
+
+void Transform::MarkChanged() {
+    if (!TransformChanges::Record(*this)) return;
+    for (Transform* child : children_) child->MarkChanged();
+}
+
 Mat4 Transform::LocalToWorldMatrix() const {
     const Mat4 local = Trs(localPosition_, localRotation_, localScale_);
     return parent_ ? parent_->LocalToWorldMatrix() * local : local;
@@ -23,10 +30,12 @@ Quat Transform::rotation() const {
 
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-void Transform::SetPosition(Vec3 world) { localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world; }
+void Transform::SetPosition(Vec3 world) {
+    Assign(localPosition_, parent_ ? parent_->InverseTransformPoint(world) : world);
+}
 
 void Transform::SetRotation(Quat world) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+    Assign(localRotation_, glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world));
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const { return Vec3(LocalToWorldMatrix() * Vec4(local, 1.0f)); }
@@ -61,10 +70,11 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         const Vec3 parentScale = parent_ ? parent_->lossyScale() : Vec3(1.0f);
-        localScale_ = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : 0.0f,
+        SetLocalScale(Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : 0.0f,
                            parentScale.y != 0 ? worldScale.y / parentScale.y : 0.0f,
-                           parentScale.z != 0 ? worldScale.z / parentScale.z : 0.0f);
+                           parentScale.z != 0 ? worldScale.z / parentScale.z : 0.0f));
     }
+    if (TransformChanges::HasReaders()) MarkChanged();
     // Moving under an inactive (or active) parent changes the subtree's hierarchy state.
     const bool nowActive = gameObject().activeInHierarchy();
     if (gameObject().live_ && wasActive != nowActive) {

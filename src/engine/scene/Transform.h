@@ -1,11 +1,14 @@
 // Placement of a scene object: local position / rotation / scale under an optional parent.
 // World values are derived on demand from the parent chain; every object has exactly one.
+// Setting a value that differs, or the parent, puts the transform and its descendants on the
+// change signal (TransformChanges.h).
 #pragma once
 
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/TransformChanges.h"
 
 namespace engine {
 
@@ -14,11 +17,11 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    void SetLocalRotation(Quat r) { localRotation_ = glm::normalize(r); }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalPosition(Vec3 p) { Assign(localPosition_, p); }
+    void SetLocalRotation(Quat r) { Assign(localRotation_, glm::normalize(r)); }
+    void SetLocalScale(Vec3 s) { Assign(localScale_, s); }
     Vec3 localEulerAngles() const { return ToEuler(localRotation_); }
-    void SetLocalEulerAngles(Vec3 degrees) { localRotation_ = FromEuler(degrees); }
+    void SetLocalEulerAngles(Vec3 degrees) { Assign(localRotation_, FromEuler(degrees)); }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -53,15 +56,30 @@ public:
     int GetSiblingIndex() const;
     bool IsChildOf(const Transform& other) const;
 
+    ~Transform() override;
+
 private:
     friend class Scene;
     friend class SceneObject;
+    friend class TransformChanges;
+
+    template <class V>
+    void Assign(V& field, const V& value) {
+        if (field == value) return;
+        field = value;
+        if (TransformChanges::HasReaders()) MarkChanged();
+    }
+    /// Records this transform and its descendants on the change signal.
+    void MarkChanged();
 
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // Where the change signal holds this transform (valid while the epoch matches).
+    uint32_t changeEpoch_ = 0;
+    uint32_t changeSlot_ = 0;
 };
 
 }  // namespace engine

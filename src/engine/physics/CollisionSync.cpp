@@ -1,0 +1,166 @@
+// Colliders joining and leaving the world, and bringing the changed ones up to date: those whose
+// transform is on the scene's change signal and those whose shape fields were assigned.
+#include "engine/physics/Collider.h"
+#include "engine/physics/CollisionWorldImpl.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine::detail {
+
+void CollisionWorld::Impl::Queue(Body& b) {
+    if (b.queued >= 0) return;
+    b.queued = int32_t(queue.size());
+    queue.push_back(&b);
+}
+
+void CollisionWorld::Impl::Unqueue(Body& b) {
+    if (b.queued < 0) return;
+    queue[size_t(b.queued)] = nullptr;
+    b.queued = -1;
+}
+
+void CollisionWorld::Impl::Touch(uint32_t id) {
+    if (touchedAt[id] == Round()) return;
+    touchedAt[id] = Round();
+    touched.push_back(id);
+}
+
+uint32_t CollisionWorld::Impl::TakeId(Body& b) {
+    uint32_t id;
+    if (!freeIds.empty()) {
+        id = freeIds.back();
+        freeIds.pop_back();
+    } else {
+        id = uint32_t(bodies.size());
+        bodies.push_back(nullptr);
+        placed.emplace_back();
+        touchedAt.push_back(0);
+        inStill.push_back(0);
+    }
+    bodies[id] = &b;
+    placed[id] = Placed{};
+    return id;
+}
+
+void CollisionWorld::Impl::ReleaseId(uint32_t id) {
+    // The last report's pairs and lists still name the id: it is reused only after the next one.
+    Touch(id);
+    bodies[id] = nullptr;
+    placed[id].live = false;
+    releasedIds.push_back(id);
+}
+
+void CollisionWorld::Impl::SyncChanged() {
+    TransformChanges::Take(changes, [this](Transform& t) {
+        for (const auto& component : t.gameObject().components()) {
+            auto* c = dynamic_cast<Collider*>(component.get());
+            if (c && c->body_ && c->membership_ != 0) Queue(*c->body_);
+        }
+    });
+    for (size_t i = 0; i < queue.size(); ++i) {
+        Body* b = queue[i];
+        if (!b) continue;
+        b->queued = -1;
+        Sync(*b);
+    }
+    queue.clear();
+}
+
+void CollisionWorld::Impl::Sync(Body& b) {
+    const Transform& t = *b.transform;
+    Vec3 p, s;
+    Quat r;
+    if (!t.parent()) {
+        p = t.localPosition();
+        r = t.localRotation();
+        s = t.localScale();
+    } else {
+        p = t.position();
+        r = t.rotation();
+        s = t.lossyScale();
+    }
+    const ShapeRequest want = Request(*b.collider, b.kind);
+    if (b.placed && p == b.position && r == b.rotation && s == b.scale && want == b.shape) return;
+
+    const bool meshChanged = want.mesh != b.shape.mesh;
+    if (b.inBullet && meshChanged) {
+        // The query tree's leaf belongs to the old shape.
+        world.removeCollisionObject(&b.object);
+        b.inBullet = false;
+    }
+    if (meshChanged) BuildMesh(b);
+    if (!b.placed || meshChanged || s != b.scale || want.dims != b.shape.dims || want.axis != b.shape.axis)
+        ApplyDimensions(b, want, s);
+    b.placed = true;
+    b.position = p;
+    b.rotation = r;
+    b.scale = s;
+    b.shape = want;
+    b.object.setWorldTransform(btTransform(ToBt(r), ToBt(p + r * (s * want.center))));
+    if (b.inBullet) {
+        btVector3 lo, hi;
+        b.object.getCollisionShape()->getAabb(b.object.getWorldTransform(), lo, hi);
+        queryTree.setAabb(b.object.getBroadphaseHandle(), lo, hi, &dispatcher);
+    } else if (b.object.getCollisionShape()) {
+        world.addCollisionObject(&b.object);
+        b.inBullet = true;
+    }
+    Place(b);
+    Touch(b.id);
+}
+
+}  // namespace engine::detail
+
+namespace engine {
+
+void Collider::ShapeChanged() {
+    // Outside the world the collider is synced whole when it joins.
+    if (membership_ != 0) detail::CollisionWorld::Get().ShapeChanged(*this);
+}
+
+}  // namespace engine
+
+namespace engine::detail {
+
+void CollisionWorld::ShapeChanged(Collider& c) { impl_->Queue(*c.body_); }
+
+void CollisionWorld::Add(Collider& c) {
+    if (c.membership_ != 0) return;
+    Impl& w = *impl_;
+    if (!c.body_) {
+        c.body_ = w.CreateBody(c);
+        c.body_->order = ++w.nextOrder;
+    }
+    if (++w.nextMembership == 0) ++w.nextMembership;
+    c.membership_ = w.nextMembership;
+    Body& b = *c.body_;
+    b.joinedAt = w.reports;
+    b.id = w.TakeId(b);
+    b.placed = false;
+    ++w.colliders;
+    // Bullet sees the collider at the next sync, by which time a collider added at run time has
+    // its fields set.
+    w.Queue(b);
+    w.Touch(b.id);
+}
+
+void CollisionWorld::Remove(Collider& c) {
+    if (c.membership_ == 0) return;
+    Impl& w = *impl_;
+    Body& b = *c.body_;
+    if (b.inBullet) {
+        w.world.removeCollisionObject(&b.object);
+        b.inBullet = false;
+    }
+    w.Unqueue(b);
+    w.ReleaseId(b.id);
+    --w.colliders;
+    c.membership_ = 0;
+}
+
+void CollisionWorld::Release(Collider& c) {
+    Remove(c);
+    delete c.body_;
+    c.body_ = nullptr;
+}
+
+}  // namespace engine::detail
