@@ -21,6 +21,7 @@
 #include "game/stations/MakeupCamTar.h"
 #include "game/stations/MassageHand.h"
 #include "game/stations/PainController.h"
+#include "game/toolkit/CapScreenShot.h"
 #include "game/track/AutoDestruct.h"
 #include "game/track/RampController.h"
 #include "game/track/SpawnController.h"
@@ -51,6 +52,7 @@ void RegisterComponents() {
     engine::RegisterComponent<SpaBottle>("SpaBottle");
     engine::RegisterComponent<ColorFiller>("ColorFiller");
     engine::RegisterComponent<BottleCollector>("BottleCollector");
+    engine::RegisterComponent<CapScreenShot>("CapScreenShot");
 }
 
 }  // namespace game

@@ -182,3 +182,33 @@ TEST(Runner, TheBuiltInFontDrawsTheHudWithNoFontsInstalled) {
     fs::remove_all(empty);
     fs::remove(level);
 }
+
+TEST(DefaultLevel, TheScreenshotKeyWritesOnePngNamedFromTheScreenAndTheTime) {
+    const fs::path work = fs::temp_directory_path() / "runner_screenshot_cwd";
+    const fs::path captures = fs::temp_directory_path() / "runner_screenshot_frames";
+    fs::remove_all(work);
+    fs::remove_all(captures);
+    fs::create_directories(work);
+    const fs::path previous = fs::current_path();
+    fs::current_path(work);
+    const Outcome run = Play({"--headless", "--seed", "3", "--frames", "20", "--window", "1080x1920", "--capture",
+                              captures.string(), "--capture-every", "100"},
+                             R"([{"t": 0.3, "key": "C"}])");
+    fs::current_path(previous);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(work)) written.push_back(entry.path().filename());
+    ASSERT_EQ(written.size(), 1u);
+    // The key lands in the first frame whose time reaches 0.3 s: 30 or 33 hundredths in.
+    const std::string name = written[0].string();
+    EXPECT_TRUE(name == "1080X1920 30.png" || name == "1080X1920 33.png") << name;
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load((work / name).string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr);
+    stbi_image_free(pixels);
+    EXPECT_EQ(w, 1080);
+    EXPECT_EQ(h, 1920);
+    fs::remove_all(work);
+    fs::remove_all(captures);
+}

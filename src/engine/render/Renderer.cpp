@@ -1,6 +1,8 @@
 #include "engine/render/Renderer.h"
 
+#include <fcntl.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +80,8 @@ struct State {
     std::vector<GlyphQuad> glyphs;
     std::vector<Vec3> linePoints, lineSides;
     std::vector<std::filesystem::path> captures;
+    /// Plain file names for the working directory (the developer screenshot).
+    std::vector<std::string> screenshots;
     std::vector<uint8_t> pixels;
     Material defaultMaterial{"default"};
     uint32_t passFirstCommand = 0;
@@ -456,16 +460,44 @@ private:
     bool orthographic_ = false;
 };
 
+void AppendToFile(void* context, void* data, int size) {
+    auto* fd = static_cast<int*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (*fd >= 0 && size > 0) {
+        const ssize_t n = ::write(*fd, bytes, size_t(size));
+        if (n <= 0) {
+            ::close(*fd);
+            *fd = -1;
+            return;
+        }
+        bytes += n;
+        size -= int(n);
+    }
+}
+
+// The file is opened relative to the working directory without following a symbolic link, so a
+// link planted under the screenshot's name cannot send the write anywhere else.
+bool WriteScreenshot(const std::string& name, int w, int h, const uint8_t* pixels) {
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool encoded = stbi_write_png_to_func(AppendToFile, &fd, w, h, 4, pixels, w * 4) != 0;
+    if (fd < 0) return false;
+    return ::close(fd) == 0 && encoded;
+}
+
 void WritePendingCaptures(State& s) {
-    if (s.captures.empty()) return;
+    if (s.captures.empty() && s.screenshots.empty()) return;
     int w = 0, h = 0;
     if (s.backend->ReadPixels(s.pixels, w, h)) {
         stbi_flip_vertically_on_write(1);
         for (const auto& path : s.captures)
             if (!stbi_write_png(path.string().c_str(), w, h, 4, s.pixels.data(), w * 4))
                 Log::Error("cannot write the frame capture " + path.string());
+        for (const auto& name : s.screenshots)
+            if (!WriteScreenshot(name, w, h, s.pixels.data())) Log::Error("cannot write the screenshot " + name);
     }
     s.captures.clear();
+    s.screenshots.clear();
 }
 
 }  // namespace
@@ -505,6 +537,7 @@ void UseBackend(std::unique_ptr<Backend> backend) {
     s.backend.reset();
     s.backend = backend ? std::move(backend) : MakeNullBackend();
     s.captures.clear();
+    s.screenshots.clear();
 }
 
 Backend& CurrentBackend() { return *S().backend; }
@@ -520,11 +553,13 @@ bool CaptureFrame(std::filesystem::path path) {
 bool SaveScreenshot(std::string_view fileName) {
     if (fileName.empty() || fileName.find('/') != std::string_view::npos ||
         fileName.find('\\') != std::string_view::npos || fileName.find("..") != std::string_view::npos ||
-        fileName.find(':') != std::string_view::npos) {
+        fileName.find(':') != std::string_view::npos || fileName.find('\0') != std::string_view::npos) {
         Log::Error("screenshot refused: \"" + std::string(fileName) + "\" must be a plain file name");
         return false;
     }
-    return CaptureFrame(std::filesystem::path(std::string(fileName)));
+    if (!IsDrawing()) return false;
+    S().screenshots.emplace_back(fileName);
+    return true;
 }
 
 bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {

@@ -43,8 +43,8 @@ const RenderStats& LastFrameStats();
 /// Call before FramePhase::Render. False when nothing draws in this run.
 bool CaptureFrame(std::filesystem::path path);
 /// The developer screenshot: `fileName` is written into the working directory at the end of
-/// this frame's drawing. Names with a path separator or ".." are refused (false), as is any
-/// name while nothing draws.
+/// this frame's drawing. Names with a path separator, ".." or a NUL are refused (false), as is
+/// any name while nothing draws. A symbolic link of that name is not followed: the write fails.
 bool SaveScreenshot(std::string_view fileName);
 /// The last drawn frame's pixels (RGBA8, rows bottom first); false when nothing draws.
 bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/Assert.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 namespace {
@@ -53,6 +55,48 @@ Color Texture::GetPixel(int x, int y) const {
 void Texture::SetPixel(int x, int y, Color color) {
     const size_t i = (size_t(Wrap(y, height_, wrap)) * size_t(width_) + size_t(Wrap(x, width_, wrap))) * 4;
     for (int c = 0; c < 4; ++c) pixels_[i + size_t(c)] = ToByte(color[c]);
+}
+
+Color Texture::GetPixelBilinear(float u, float v) const {
+    const float fx = u * float(width_) - 0.5f;
+    const float fy = v * float(height_) - 0.5f;
+    const float x0 = std::floor(fx), y0 = std::floor(fy);
+    const float tx = fx - x0, ty = fy - y0;
+    const int ix = int(x0), iy = int(y0);
+    const Color bottom = glm::mix(GetPixel(ix, iy), GetPixel(ix + 1, iy), tx);
+    const Color top = glm::mix(GetPixel(ix, iy + 1), GetPixel(ix + 1, iy + 1), tx);
+    return glm::mix(bottom, top, ty);
+}
+
+Color Texture::Sample(float u, float v) const {
+    if (filter == TextureFilter::Linear) return GetPixelBilinear(u, v);
+    return GetPixel(int(std::floor(u * float(width_))), int(std::floor(v * float(height_))));
+}
+
+bool Texture::ReadPixels(int x, int y, int width, int height, int destX, int destY) {
+    const uint8_t* src = nullptr;
+    int srcW = 0, srcH = 0;
+    std::vector<uint8_t> screen;
+    if (const std::shared_ptr<RenderTexture>& target = RenderTexture::Active()) {
+        src = target->data();
+        srcW = target->width();
+        srcH = target->height();
+    } else {
+        if (!render::ReadPixels(screen, srcW, srcH)) return false;
+        src = screen.data();
+    }
+    for (int row = 0; row < height; ++row) {
+        const int sy = y + row, dy = destY + row;
+        if (sy < 0 || sy >= srcH || dy < 0 || dy >= height_) continue;
+        for (int col = 0; col < width; ++col) {
+            const int sx = x + col, dx = destX + col;
+            if (sx < 0 || sx >= srcW || dx < 0 || dx >= width_) continue;
+            const size_t from = (size_t(sy) * size_t(srcW) + size_t(sx)) * 4;
+            const size_t to = (size_t(dy) * size_t(width_) + size_t(dx)) * 4;
+            std::copy_n(src + from, 4, pixels_.data() + to);
+        }
+    }
+    return true;
 }
 
 std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, int height, Color a, Color b, int count,

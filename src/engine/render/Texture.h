@@ -1,5 +1,6 @@
 // Textures: RGBA8 pixels kept on the CPU, so the game can read and write them; the drawing
-// backend uploads them before use and again after Apply().
+// backend uploads them before use and again after Apply(). ReadPixels copies from the active
+// render target (RenderTexture.h): a render texture, or the screen's last drawn frame.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,16 @@ public:
     /// Pixel (x, y), row 0 at the bottom; coordinates outside the texture follow `wrap`.
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color color);
+    /// Bilinear sample at normalised coordinates, pixel centres at ((x + 0.5) / width, (y + 0.5) /
+    /// height); neighbours outside the texture follow `wrap`.
+    Color GetPixelBilinear(float u, float v) const;
+    /// Samples as `filter` says: bilinear, or the pixel that holds (u, v).
+    Color Sample(float u, float v) const;
+    /// Copies the rectangle (x, y, width, height) of the active render target into this texture
+    /// with its lower-left corner at (destX, destY); pixels falling outside either are skipped.
+    /// Call Apply() to show the change. False (and nothing copied) when the target is the screen
+    /// and nothing draws in this run.
+    bool ReadPixels(int x, int y, int width, int height, int destX, int destY);
     /// Rows bottom first, 4 bytes a pixel.
     const uint8_t* data() const { return pixels_.data(); }
     uint8_t* data() { return pixels_.data(); }

@@ -7,9 +7,10 @@
 //
 // Index of this file: [SECTION] tweens the game starts; [SECTION] further tweens
 // (ExtensionMethodFurtherTweens.cpp); [SECTION] curve and geometry helpers
-// (ExtensionMethodGeometry.cpp).
+// (ExtensionMethodGeometry.cpp); [SECTION] texture helpers (ExtensionMethodTextures.cpp).
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,9 @@ namespace engine {
 class CanvasGroup;
 class Image;
 class RectTransform;
+class RenderTexture;
 class TextLabel;
+class Texture;
 }  // namespace engine
 
 namespace game {
@@ -182,6 +185,26 @@ public:
     /// True when the pointer (the first touch, else the mouse) is over an interface element that
     /// takes clicks.
     static bool IsPointerOverUIObject();
+
+    // [SECTION] texture helpers
+    // Every texture here is readable (its pixels live on the CPU, RGBA8). Sizes below 1 are a
+    // std::out_of_range error.
+
+    /// Reads `renTex` back (making it the active render target, and leaving it so) and returns a
+    /// targetWidth x targetHeight copy, each pixel sampled bilinearly at its corner (x / width,
+    /// y / height), not its centre: even at the source's own size the result is the source
+    /// blended with its neighbours, shifted by half a pixel.
+    static std::shared_ptr<engine::Texture> ScaleTexture(std::shared_ptr<engine::RenderTexture> renTex, int targetWidth,
+                                                         int targetHeight);
+    /// `texture` drawn stretched into a new point-filtered sizeX x sizeY render target (which
+    /// stays the active one) and read back into a new point-filtered texture.
+    static std::shared_ptr<engine::Texture> TexResize(const engine::Texture& texture, int sizeX, int sizeY);
+    /// The pixel at (u x width, v x height), each rounded half to even (0.5 on 3 pixels reads
+    /// pixel 2); a coordinate equal to the size follows the texture's wrap.
+    static engine::Color GetPixelFromUV(engine::Vec2 texCoord, const engine::Texture& tex);
+    /// A same-size copy of `mainTex` through a temporary render target; the active render target
+    /// is left as it was found.
+    static std::shared_ptr<engine::Texture> toTexture2D(const engine::Texture& mainTex);
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "RenderFixture.h"
+#include "engine/core/Log.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/SpriteRenderer.h"
@@ -229,6 +230,18 @@ bool PngSize(const std::filesystem::path& file, int& w, int& h) {
     return true;
 }
 
+TEST_F(Capture, TexturesReadTheDrawnScreenBack) {
+    const Color sky(0.1f, 0.2f, 0.9f, 1.0f);
+    Camera& cam = MakeCamera({0, 0, 0}, sky);
+    MakeMesh("box", {0.5f, 0.3f, 6}, MakeMaterial({0.9f, 0.1f, 0.1f, 1}));
+    Draw();
+    const Vec3 centre = cam.WorldToScreenPoint({0.5f, 0.3f, 6});
+    Texture screen(kWidth, kHeight);
+    ASSERT_TRUE(screen.ReadPixels(0, 0, kWidth, kHeight, 0, 0));
+    EXPECT_TRUE(Near(screen.GetPixel(int(centre.x), int(centre.y)), Pixel(centre.x, centre.y)));
+    EXPECT_TRUE(Near(screen.GetPixel(0, 0), sky));
+}
+
 TEST_F(Capture, CapturesAndScreenshotsWritePngsOfTheFrame) {
     MakeCamera({0, 0, 0});
     const auto dir = std::filesystem::temp_directory_path() / "render_capture_test";
@@ -248,6 +261,17 @@ TEST_F(Capture, CapturesAndScreenshotsWritePngsOfTheFrame) {
     EXPECT_EQ(h, kHeight);
     EXPECT_TRUE(PngSize(dir / "540X960 12.png", w, h)) << "a screenshot lands in the working directory";
     EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "up.png"));
+
+    // A link planted under the screenshot's name is not followed.
+    const auto elsewhere = dir / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_symlink(elsewhere / "stolen.png", dir / "540X960 13.png");
+    Log::Clear();
+    EXPECT_TRUE(render::SaveScreenshot("540X960 13.png"));
+    Step();
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "stolen.png"));
+    ASSERT_FALSE(Log::Lines().empty());
+    EXPECT_EQ(Log::Lines().back().text, "cannot write the screenshot 540X960 13.png");
 
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);

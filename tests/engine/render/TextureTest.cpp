@@ -1,0 +1,78 @@
+// Texture pixels on the CPU: sampling, render targets, read-back and blits.
+#include <gtest/gtest.h>
+
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Renderer.h"
+
+namespace {
+using namespace engine;
+
+bool Near(Color a, Color b, float eps = 1.0f / 255.0f) {
+    return glm::all(glm::lessThanEqual(glm::abs(a - b), Color(eps)));
+}
+
+/// Pixel (x, y) holds (x / 10, y / 10, 0, 1): every pixel tells where it is.
+void FillCoordinates(Texture& t) {
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) t.SetPixel(x, y, Color(float(x) / 10.0f, float(y) / 10.0f, 0, 1));
+}
+
+class TextureTest : public ::testing::Test {
+protected:
+    ~TextureTest() override { RenderTexture::SetActive(nullptr); }
+};
+
+TEST_F(TextureTest, BilinearSamplesBlendNeighboursAroundPixelCentres) {
+    Texture t(4, 2);
+    FillCoordinates(t);
+    // A pixel's centre gives the pixel itself; the corner between four pixels their mean.
+    EXPECT_TRUE(Near(t.GetPixelBilinear(1.5f / 4, 0.5f / 2), t.GetPixel(1, 0)));
+    EXPECT_TRUE(Near(t.GetPixelBilinear(2.0f / 4, 1.0f / 2), Color(0.15f, 0.05f, 0, 1)));
+    // Below the first centre the neighbour comes from the wrap: the last column under Repeat...
+    EXPECT_TRUE(Near(t.GetPixelBilinear(0, 0.5f / 2), Color(0.15f, 0, 0, 1)));
+    // ...the first one itself under Clamp.
+    t.wrap = TextureWrap::Clamp;
+    EXPECT_TRUE(Near(t.GetPixelBilinear(0, 0.5f / 2), Color(0, 0, 0, 1)));
+    t.filter = TextureFilter::Point;
+    EXPECT_TRUE(Near(t.Sample(0.99f, 0.99f), t.GetPixel(3, 1)));
+}
+
+TEST_F(TextureTest, ReadPixelsCopiesFromTheActiveRenderTexture) {
+    auto target = std::make_shared<RenderTexture>(3, 3, 24);
+    FillCoordinates(*target);
+    RenderTexture::SetActive(target);
+    Texture t(4, 4);
+    ASSERT_TRUE(t.ReadPixels(1, 1, 2, 2, 0, 2));
+    EXPECT_TRUE(Near(t.GetPixel(0, 2), target->GetPixel(1, 1)));
+    EXPECT_TRUE(Near(t.GetPixel(1, 3), target->GetPixel(2, 2)));
+    EXPECT_EQ(t.GetPixel(0, 0), Color(0)) << "outside the rectangle nothing changes";
+    // A rectangle hanging over either edge copies what lies inside both.
+    EXPECT_TRUE(t.ReadPixels(2, 2, 5, 5, 3, 3));
+    EXPECT_TRUE(Near(t.GetPixel(3, 3), target->GetPixel(2, 2)));
+
+    // The screen is the target when none is set; the null backend has no frame to give.
+    RenderTexture::SetActive(nullptr);
+    render::UseBackend(nullptr);
+    EXPECT_FALSE(t.ReadPixels(0, 0, 1, 1, 0, 0));
+}
+
+TEST_F(TextureTest, BlitStretchesTheSourceWithItsOwnFilter) {
+    Texture source(2, 1);
+    source.SetPixel(0, 0, Color(1, 0, 0, 1));
+    source.SetPixel(1, 0, Color(0, 0, 1, 1));
+    source.filter = TextureFilter::Point;
+    RenderTexture target(4, 2);
+    const uint32_t version = target.version();
+    Blit(source, target);
+    EXPECT_GT(target.version(), version) << "applied";
+    EXPECT_TRUE(Near(target.GetPixel(1, 1), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(Near(target.GetPixel(2, 0), Color(0, 0, 1, 1)));
+    // Bilinear over a clamped source: the inner pixels blend a quarter of the way across.
+    source.filter = TextureFilter::Linear;
+    source.wrap = TextureWrap::Clamp;
+    Blit(source, target);
+    EXPECT_TRUE(Near(target.GetPixel(0, 0), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(Near(target.GetPixel(1, 0), Color(0.75f, 0, 0.25f, 1)));
+}
+
+}  // namespace
