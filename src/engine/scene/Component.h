@@ -2,6 +2,7 @@
 // Routines started on a component stop when its object is deactivated or destroyed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,21 @@ class SceneObject;
 class Transform;
 class Collider;
 class ComponentType;
+class Lifecycle;
+
+/// Where a component is in its life. Lifecycle moves it along, one function per edge:
+/// Attached -Create-> Created -Enable-> Enabled -Start-> Started -Disable-> Disabled -Enable->
+/// Started; Enabled -Disable-> Created (never started); any live state -Destroy-> Destroyed
+/// -Finish-> Gone (Destroy goes straight to Gone before Create ever ran).
+enum class LifeState : uint8_t {
+    Attached,   ///< on its object; OnCreate not yet run (object inactive, loading or a template)
+    Created,    ///< OnCreate ran; not enabled (disabled, or its object inactive); never started
+    Enabled,    ///< OnEnable ran; OnStart due in the next start phase
+    Started,    ///< enabled and started: gets OnUpdate
+    Disabled,   ///< started, then OnDisable ran (disabled, or its object deactivated)
+    Destroyed,  ///< destroyed, hooks stopped; OnDestroy due at the end of the frame
+    Gone,       ///< OnDestroy ran, or the component was destroyed before OnCreate
+};
 
 class Component : public Object, public RoutineOwner {
 public:
@@ -31,7 +47,8 @@ public:
     /// Enabled, its object active in the hierarchy and not destroyed.
     bool IsActiveAndEnabled() const;
     /// True from Scene::Destroy (of it or its object) on; its hooks no longer run.
-    bool IsDestroyed() const { return destroyed_; }
+    bool IsDestroyed() const { return state_ >= LifeState::Destroyed; }
+    LifeState lifeState() const { return state_; }
 
     std::string_view DebugName() const override;
 
@@ -53,17 +70,13 @@ protected:
     std::string_view RoutineOwnerName() const override { return DebugName(); }
 
 private:
-    friend class SceneObject;
-    friend class Scene;
+    friend class Lifecycle;
 
     SceneObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
+    /// The designer's flag; whether OnEnable has run is in state_.
     bool enabled_ = true;
-    bool created_ = false;
-    bool started_ = false;
-    bool startQueued_ = false;
-    bool enableCalled_ = false;
-    bool destroyed_ = false;
+    LifeState state_ = LifeState::Attached;
 };
 
 }  // namespace engine

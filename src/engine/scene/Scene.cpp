@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Assert.h"
+#include "engine/scene/Lifecycle.h"
+#include "engine/scene/TreeWalk.h"
 
 namespace engine {
 namespace {
@@ -26,11 +28,10 @@ void Scene::MakeCurrent() { current_ = this; }
 
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     // A child of a destroyed object would be freed with it while the scene still listed it.
-    ENGINE_ASSERT(!parent || !parent->gameObject().destroyed_,
+    ENGINE_ASSERT(!parent || !parent->gameObject().IsDestroyed(),
                   "cannot create '" + name + "' under destroyed '" + (parent ? parent->gameObject().name_ : "") + "'");
     auto owned = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextId_++));
     SceneObject& object = *owned;
-    // Transforms have no frame hooks: keeping them out of the update list saves a call per object.
     objects_.push_back(std::move(owned));
     if (parent) {
         object.template_ = parent->gameObject().template_;
@@ -41,9 +42,9 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     }
     if (batchDepth_ > 0) {
         batch_.push_back(&object);
-    } else {
-        object.live_ = !object.template_;
-        if (object.live_ && object.activeInHierarchy()) object.Activate(true);
+    } else if (!object.template_) {
+        object.state_ = ObjectState::Live;
+        if (object.activeInHierarchy()) Lifecycle::Activate(object);
     }
     return object;
 }
@@ -55,16 +56,20 @@ void Scene::EndBatch() {
     if (--batchDepth_ > 0) return;
     std::vector<SceneObject*> batch;
     batch.swap(batch_);
-    for (SceneObject* o : batch)
-        if (!o->template_) o->live_ = true;
-    // Creation order; Activate walks children itself, so only start from objects whose parent
-    // is outside the batch or inactive.
+    // Activation walks each subtree itself, so it starts only from objects whose parent is not
+    // part of the batch (still pending here), in creation order.
+    batchStarts_.clear();
     for (SceneObject* o : batch) {
-        if (o->template_ || o->destroyed_ || !o->activeInHierarchy()) continue;
         const Transform* p = o->transform_->parent();
-        const bool parentInBatch = p && std::find(batch.begin(), batch.end(), &p->gameObject()) != batch.end();
-        if (!parentInBatch) o->Activate(true);
+        if (!o->template_ && (!p || p->gameObject().state_ != ObjectState::Pending)) batchStarts_.push_back(o);
     }
+    for (SceneObject* o : batch)
+        if (!o->template_ && o->state_ == ObjectState::Pending) o->state_ = ObjectState::Live;
+    for (size_t i = 0; i < batchStarts_.size(); ++i) {
+        SceneObject& o = *batchStarts_[i];
+        if (o.activeInHierarchy()) Lifecycle::Activate(o);
+    }
+    batchStarts_.clear();
 }
 
 void Scene::EndBatchWithoutHooks() {
@@ -77,19 +82,12 @@ void Scene::MarkTemplate(SceneObject& root) {
         RemoveRoot(root);
         templates_.push_back(&root);
     }
-    std::vector<SceneObject*> tree;
-    struct Walk {
-        static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
-            out.push_back(&o);
-            for (Transform* c : o.transform_->children_) Run(c->gameObject(), out);
-        }
-    };
-    Walk::Run(root, tree);
-    for (SceneObject* o : tree) {
-        o->template_ = true;
-        o->live_ = false;
-        for (auto& c : o->components_) Untrack(*c);
-    }
+    WalkTree(root, [this](SceneObject& o) {
+        o.template_ = true;
+        o.state_ = ObjectState::Pending;
+        for (auto& c : o.components_) Untrack(*c);
+        return WalkStep::Into;
+    });
 }
 
 ComponentList& Scene::ListOf(std::type_index type, ComponentList::Match matches) {
@@ -97,7 +95,7 @@ ComponentList& Scene::ListOf(std::type_index type, ComponentList::Match matches)
         if (l.type == type) return l;
     ComponentList& list = lists_.emplace_back(ComponentList{type, matches, {}});
     for (Component* c : components_)
-        if (!c->destroyed_ && matches(*c)) list.items.push_back(c);
+        if (!c->IsDestroyed() && matches(*c)) list.items.push_back(c);
     return list;
 }
 
@@ -114,144 +112,93 @@ void Scene::Untrack(Component& c) {
 
 void Scene::RemoveRoot(SceneObject& object) { std::erase(roots_, &object); }
 
-void Scene::QueueStart(Component& c) {
-    if (c.startQueued_ || c.started_) return;
-    c.startQueued_ = true;
-    startQueue_.push_back(&c);
-}
-
-SceneObject& Scene::CloneTree(const SceneObject& source, Transform* parent, CloneMap& map,
-                              std::vector<std::pair<const Component*, Component*>>& pairs) {
+SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, CloneMap& map,
+                             std::vector<std::pair<const Component*, Component*>>& pairs) {
     const bool batching = batchDepth_ > 0;
     ++batchDepth_;  // hooks wait until the whole tree and its fields exist
-    SceneObject& copy = CreateObject(source.name_, parent);
+    SceneObject* root = nullptr;
+    WalkTree(source, [&](const SceneObject& from) {
+        if (&from != &source && from.IsDestroyed()) return WalkStep::Over;
+        // Parents are copied before their children, so the map already knows the new parent.
+        Transform* under = &from == &source ? parent : static_cast<Transform*>(map.Map(from.transform_->parent_));
+        SceneObject& copy = CreateObject(from.name_, under);
+        if (!batching) batch_.pop_back();  // the caller brings it to life, not EndBatch
+        if (!root) root = &copy;
+        copy.tag_ = from.tag_;
+        copy.layer_ = from.layer_;
+        copy.activeSelf_ = from.activeSelf_;
+        copy.transform_->localPosition_ = from.transform_->localPosition_;
+        copy.transform_->localRotation_ = from.transform_->localRotation_;
+        copy.transform_->localScale_ = from.transform_->localScale_;
+        map.Add(&from, &copy);
+        map.Add(from.transform_, copy.transform_);
+        for (size_t i = 1; i < from.components_.size(); ++i) {
+            const Component& original = *from.components_[i];
+            if (original.IsDestroyed()) continue;
+            ENGINE_ASSERT(original.Type() != nullptr,
+                          "cannot clone '" + from.name_ + "': a component type was never registered");
+            auto created = original.Type()->Create();
+            Component& to = *created;
+            Lifecycle::Attach(to, copy, original.Type(), original.enabled());
+            copy.components_.push_back(std::move(created));
+            if (!copy.template_) Track(to);
+            map.Add(&original, &to);
+            pairs.emplace_back(&original, &to);
+        }
+        return WalkStep::Into;
+    });
     --batchDepth_;
-    if (!batching) batch_.pop_back();
-    copy.template_ = parent ? parent->gameObject().template_ : false;
-    copy.tag_ = source.tag_;
-    copy.layer_ = source.layer_;
-    copy.activeSelf_ = source.activeSelf_;
-    copy.transform_->localPosition_ = source.transform_->localPosition_;
-    copy.transform_->localRotation_ = source.transform_->localRotation_;
-    copy.transform_->localScale_ = source.transform_->localScale_;
-    map.Add(&source, &copy);
-    map.Add(source.transform_, copy.transform_);
-    for (size_t i = 1; i < source.components_.size(); ++i) {
-        const Component& from = *source.components_[i];
-        if (from.destroyed_) continue;
-        ENGINE_ASSERT(from.type_ != nullptr,
-                      "cannot clone '" + source.name_ + "': a component type was never registered");
-        auto created = from.type_->Create();
-        Component& to = *created;
-        to.object_ = &copy;
-        to.type_ = from.type_;
-        to.enabled_ = from.enabled_;
-        copy.components_.push_back(std::move(created));
-        if (!copy.template_) Track(to);
-        map.Add(&from, &to);
-        pairs.emplace_back(&from, &to);
-    }
-    for (const Transform* child : source.transform_->children_) {
-        if (child->gameObject().destroyed_) continue;
-        CloneTree(child->gameObject(), copy.transform_, map, pairs);
-    }
-    return copy;
+    return *root;
 }
 
-void Scene::StartLife(SceneObject& root) {
-    struct Walk {
-        static void Run(SceneObject& o) {
-            o.live_ = true;
-            for (Transform* c : o.transform_->children_) Run(c->gameObject());
-        }
-    };
-    Walk::Run(root);
-    if (root.activeInHierarchy()) root.Activate(true);
+SceneObject& Scene::CloneInto(const SceneObject& source, Transform* parent, const std::pair<Vec3, Quat>* world) {
+    CloneMap map;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    SceneObject& copy = CopyTree(source, parent, map, pairs);
+    copy.name_ = source.name_ + "(Clone)";
+    if (world) {
+        copy.transform_->SetPosition(world->first);
+        copy.transform_->SetRotation(world->second);
+    }
+    for (auto& [from, to] : pairs) from->Type()->CopyFields(*to, *from, map);
+    if (!copy.template_ && batchDepth_ == 0) {
+        Lifecycle::MakeLive(copy);
+        if (copy.activeInHierarchy()) Lifecycle::Activate(copy);
+    }
+    return copy;
 }
 
 SceneObject& Scene::Clone(const SceneObject& source, Transform* parent, bool keepWorld) {
-    Scene& scene = *source.scene_;
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    SceneObject& copy = scene.CloneTree(source, parent, map, pairs);
-    copy.name_ = source.name_ + "(Clone)";
-    if (keepWorld) {
-        copy.transform_->SetPosition(source.transform_->position());
-        copy.transform_->SetRotation(source.transform_->rotation());
-    }
-    for (auto& [from, to] : pairs) from->type_->CopyFields(*to, *from, map);
-    if (!copy.template_ && scene.batchDepth_ == 0) scene.StartLife(copy);
-    return copy;
+    if (!keepWorld) return source.scene_->CloneInto(source, parent, nullptr);
+    const std::pair<Vec3, Quat> world(source.transform_->position(), source.transform_->rotation());
+    return source.scene_->CloneInto(source, parent, &world);
 }
 
 SceneObject& Scene::Clone(const SceneObject& source, Vec3 position, Quat rotation, Transform* parent) {
-    Scene& scene = *source.scene_;
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    SceneObject& copy = scene.CloneTree(source, parent, map, pairs);
-    copy.name_ = source.name_ + "(Clone)";
-    copy.transform_->SetPosition(position);
-    copy.transform_->SetRotation(rotation);
-    for (auto& [from, to] : pairs) from->type_->CopyFields(*to, *from, map);
-    if (!copy.template_ && scene.batchDepth_ == 0) scene.StartLife(copy);
-    return copy;
-}
-
-void Scene::DestroyTree(SceneObject& object) {
-    const bool wasActive = object.live_ && object.activeInHierarchy();
-    // By index: OnDisable may add children or components, which reallocates these lists.
-    for (size_t i = 0; i < object.transform_->children_.size(); ++i) {
-        SceneObject& child = object.transform_->children_[i]->gameObject();
-        if (!child.destroyed_) DestroyTree(child);
-    }
-    for (size_t i = 0; i < object.components_.size(); ++i) {
-        Component& c = *object.components_[i];
-        c.StopAllRoutines();
-        if (wasActive && c.enableCalled_) {
-            c.enableCalled_ = false;
-            c.OnDisable();
-        }
-    }
-    object.destroyed_ = true;
-    for (auto& c : object.components_) {
-        c->destroyed_ = true;
-        // A routine an OnDisable started while the object still looked alive.
-        c->StopAllRoutines();
-        c->Invalidate();
-    }
-    object.Invalidate();
+    const std::pair<Vec3, Quat> world(position, rotation);
+    return source.scene_->CloneInto(source, parent, &world);
 }
 
 void Scene::Destroy(SceneObject& object) {
-    if (object.destroyed_) return;
-    Scene& scene = *object.scene_;
-    scene.DestroyTree(object);
-    scene.pendingDestroy_.push_back(&object);
+    if (object.IsDestroyed()) return;
+    Lifecycle::DestroyTree(object);
+    object.scene_->pendingDestroy_.push_back(&object);
 }
 
 void Scene::Destroy(Component& component) {
-    ENGINE_ASSERT(&component != component.object_->transform_,
-                  "cannot destroy the Transform of '" + component.object_->name_ + "'");
-    if (component.destroyed_) return;
-    component.StopAllRoutines();
-    if (component.enableCalled_) {
-        component.enableCalled_ = false;
-        component.OnDisable();
-    }
-    component.destroyed_ = true;
-    component.StopAllRoutines();
-    component.Invalidate();
-    component.object_->scene_->anyDestroyedComponent_ = true;
+    SceneObject& object = component.gameObject();
+    ENGINE_ASSERT(&component != object.transform_, "cannot destroy the Transform of '" + object.name_ + "'");
+    if (component.IsDestroyed()) return;
+    Lifecycle::Destroy(component);
+    object.scene_->anyDestroyedComponent_ = true;
 }
 
 void Scene::RunStarts() {
     // The queue may grow while it runs: objects that an OnStart activates start in this frame.
+    // A component queued twice (enabled, disabled, enabled again) starts once.
     for (size_t i = 0; i < startQueue_.size(); ++i) {
-        Component* c = startQueue_[i];
-        c->startQueued_ = false;
-        if (c->started_ || c->destroyed_ || !c->IsActiveAndEnabled()) continue;
-        c->started_ = true;
-        c->OnStart();
+        Component& c = *startQueue_[i];
+        if (c.IsActiveAndEnabled()) Lifecycle::Start(c);
     }
     startQueue_.clear();
 }
@@ -260,46 +207,34 @@ void Scene::RunUpdates() {
     const size_t count = components_.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = components_[i];
-        if (c->started_ && c->IsActiveAndEnabled()) c->OnUpdate();
+        if (c->lifeState() == LifeState::Started && c->IsActiveAndEnabled()) c->OnUpdate();
     }
 }
 
 void Scene::FlushDestroyed() {
     if (pendingDestroy_.empty() && !anyDestroyedComponent_) return;
-    std::vector<SceneObject*> dying;
     bool componentsDied = false;
     // OnDestroy may destroy (or create) more objects and components; keep going until nothing new
     // is pending, and free nothing before every hook has run.
     while (!pendingDestroy_.empty() || anyDestroyedComponent_) {
         while (!pendingDestroy_.empty()) {
-            std::vector<SceneObject*> batch;
-            batch.swap(pendingDestroy_);
-            for (SceneObject* root : batch) {
-                struct Walk {
-                    static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
-                        out.push_back(&o);
-                        for (Transform* c : o.transform_->children_) Run(c->gameObject(), out);
-                    }
-                };
-                std::vector<SceneObject*> tree;
-                Walk::Run(*root, tree);
-                for (SceneObject* o : tree)
-                    for (size_t i = 0; i < o->components_.size(); ++i) {
-                        Component& c = *o->components_[i];
-                        if (c.created_) {
-                            c.created_ = false;
-                            c.OnDestroy();
-                        }
-                    }
+            flushing_.swap(pendingDestroy_);
+            for (SceneObject* root : flushing_) {
+                // An object that a hook created under this one while it was being destroyed.
+                Lifecycle::DestroyTree(*root);
+                WalkTree(*root, [](SceneObject& o) {
+                    for (size_t i = 0; i < o.components_.size(); ++i) Lifecycle::Finish(*o.components_[i]);
+                    return WalkStep::Into;
+                });
                 if (Transform* p = root->transform_->parent_) {
-                    if (!p->gameObject().destroyed_) std::erase(p->children_, root->transform_);
+                    if (!p->gameObject().IsDestroyed()) std::erase(p->children_, root->transform_);
                     root->transform_->parent_ = nullptr;
                 } else {
                     RemoveRoot(*root);
                     std::erase(templates_, root);
                 }
-                dying.insert(dying.end(), tree.begin(), tree.end());
             }
+            flushing_.clear();
         }
         if (anyDestroyedComponent_) {
             anyDestroyedComponent_ = false;
@@ -307,26 +242,20 @@ void Scene::FlushDestroyed() {
             // By index: OnDestroy may create objects or add components.
             for (size_t i = 0; i < objects_.size(); ++i) {
                 SceneObject& o = *objects_[i];
-                if (o.destroyed_) continue;
-                for (size_t j = 0; j < o.components_.size(); ++j) {
-                    Component& c = *o.components_[j];
-                    if (c.destroyed_ && c.created_) {
-                        c.created_ = false;
-                        c.OnDestroy();
-                    }
-                }
+                if (o.IsDestroyed()) continue;
+                for (size_t j = 0; j < o.components_.size(); ++j) Lifecycle::Finish(*o.components_[j]);
             }
         }
     }
-    for (SceneObject* o : dying) o->destroyed_ = true;
-    std::erase_if(components_, [](Component* c) { return c->destroyed_; });
-    for (ComponentList& l : lists_) std::erase_if(l.items, [](Component* c) { return c->destroyed_; });
-    std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
+    const auto dead = [](Component* c) { return c->IsDestroyed(); };
+    std::erase_if(components_, dead);
+    for (ComponentList& l : lists_) std::erase_if(l.items, dead);
+    std::erase_if(startQueue_, dead);
     if (componentsDied)
         for (auto& o : objects_)
-            if (!o->destroyed_)
-                std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
-    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
+            if (!o->IsDestroyed())
+                std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->IsDestroyed(); });
+    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->IsDestroyed(); });
 }
 
 void Scene::Clear() {
@@ -343,15 +272,12 @@ void Scene::Clear() {
 }
 
 void Scene::CollectObjects(std::vector<SceneObject*>& out) const {
-    struct Walk {
-        static void Run(SceneObject& o, std::vector<SceneObject*>& out) {
+    for (SceneObject* root : roots_)
+        WalkTree(*root, [&out](SceneObject& o) {
             out.push_back(&o);
-            for (Transform* c : o.transform().children_) Run(c->gameObject(), out);
-        }
-    };
-    for (SceneObject* root : roots_) Walk::Run(*root, out);
+            return WalkStep::Into;
+        });
 }
-
 SceneObject* Scene::Find(std::string_view path) const {
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);
     const SceneObject* at = nullptr;
@@ -363,10 +289,11 @@ SceneObject* Scene::Find(std::string_view path) const {
         int matches = 0;
         if (!at) {
             for (SceneObject* r : roots_)
-                if (r->name_ == step && !r->destroyed_) found = r, ++matches;
+                if (r->name_ == step && !r->IsDestroyed()) found = r, ++matches;
         } else {
             for (Transform* c : at->transform_->children_)
-                if (c->gameObject().name_ == step && !c->gameObject().destroyed_) found = &c->gameObject(), ++matches;
+                if (c->gameObject().name_ == step && !c->gameObject().IsDestroyed())
+                    found = &c->gameObject(), ++matches;
         }
         if (matches != 1) return nullptr;
         at = found;
@@ -376,7 +303,7 @@ SceneObject* Scene::Find(std::string_view path) const {
 
 SceneObject* Scene::FindTemplate(std::string_view name) const {
     for (SceneObject* t : templates_)
-        if (t->name_ == name && !t->destroyed_) return t;
+        if (t->name_ == name && !t->IsDestroyed()) return t;
     return nullptr;
 }
 

@@ -80,8 +80,8 @@ public:
 
 private:
     friend class SceneObject;
-    friend class Component;
     friend class Transform;
+    friend class Lifecycle;
 
     template <class T>
     static bool IsA(const Component& c) {
@@ -92,12 +92,13 @@ private:
     void Track(Component& c);
     void Untrack(Component& c);
 
-    void QueueStart(Component& c);
-    void DestroyTree(SceneObject& object);
+    void QueueStart(Component& c) { startQueue_.push_back(&c); }
     void RemoveRoot(SceneObject& object);
-    SceneObject& CloneTree(const SceneObject& source, Transform* parent, CloneMap& map,
-                           std::vector<std::pair<const Component*, Component*>>& pairs);
-    void StartLife(SceneObject& root);
+    /// The one clone: copies the tree, places its root at `world` (position, rotation) when
+    /// given, copies the fields and, outside a batch, brings the copy to life.
+    SceneObject& CloneInto(const SceneObject& source, Transform* parent, const std::pair<Vec3, Quat>* world);
+    SceneObject& CopyTree(const SceneObject& source, Transform* parent, CloneMap& map,
+                          std::vector<std::pair<const Component*, Component*>>& pairs);
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
@@ -107,7 +108,9 @@ private:
     std::deque<ComponentList> lists_;
     std::vector<Component*> startQueue_;
     std::vector<SceneObject*> pendingDestroy_;
+    std::vector<SceneObject*> flushing_;  // reused by FlushDestroyed
     std::vector<SceneObject*> batch_;
+    std::vector<SceneObject*> batchStarts_;  // reused by EndBatch
     int batchDepth_ = 0;
     uint64_t nextId_ = 1;
     bool anyDestroyedComponent_ = false;

@@ -1,6 +1,7 @@
 #include "engine/scene/SceneObject.h"
 
 #include "engine/core/Assert.h"
+#include "engine/scene/Lifecycle.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -8,8 +9,7 @@ namespace engine {
 SceneObject::SceneObject(Scene& scene, std::string name, uint64_t id)
     : scene_(&scene), name_(std::move(name)), id_(id) {
     auto transform = std::make_unique<Transform>();
-    transform->object_ = this;
-    transform->type_ = nullptr;
+    Lifecycle::Attach(*transform, *this, nullptr, true);
     transform_ = transform.get();
     components_.push_back(std::move(transform));
 }
@@ -30,72 +30,31 @@ bool SceneObject::ParentChainActive() const {
     return true;
 }
 
-bool SceneObject::activeInHierarchy() const { return activeSelf_ && !destroyed_ && !template_ && ParentChainActive(); }
+bool SceneObject::activeInHierarchy() const {
+    return activeSelf_ && state_ != ObjectState::Destroyed && !template_ && ParentChainActive();
+}
 
 void SceneObject::SetActive(bool active) {
-    if (activeSelf_ == active || destroyed_) return;
+    if (activeSelf_ == active || IsDestroyed()) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
     const bool now = activeInHierarchy();
-    if (!live_ || was == now) return;
+    if (state_ != ObjectState::Live || was == now) return;
     if (now)
-        Activate(true);
+        Lifecycle::Activate(*this);
     else
-        Deactivate();
-}
-
-void SceneObject::Wake(Component& c) {
-    if (!c.created_) {
-        c.created_ = true;
-        c.OnCreate();
-    }
-    // OnCreate may have switched the object off again.
-    if (c.enabled_ && !c.enableCalled_ && activeInHierarchy()) {
-        c.enableCalled_ = true;
-        c.OnEnable();
-        if (!c.started_) scene_->QueueStart(c);
-    }
-}
-
-void SceneObject::Activate(bool) {
-    // Each component of this object, then each child that is itself active, depth first;
-    // re-checked before every hook since a hook may switch objects off again.
-    for (size_t i = 0; i < components_.size(); ++i) {
-        if (!activeInHierarchy()) return;
-        Component& c = *components_[i];
-        if (!c.destroyed_) Wake(c);
-    }
-    for (size_t i = 0; i < transform_->children_.size(); ++i) {
-        SceneObject& child = transform_->children_[i]->gameObject();
-        if (child.activeInHierarchy()) child.Activate(true);
-    }
-}
-
-void SceneObject::Deactivate() {
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component& c = *components_[i];
-        c.StopAllRoutines();
-        if (c.enableCalled_) {
-            c.enableCalled_ = false;
-            c.OnDisable();
-        }
-    }
-    for (size_t i = 0; i < transform_->children_.size(); ++i) {
-        SceneObject& child = transform_->children_[i]->gameObject();
-        if (child.activeSelf_ && !child.destroyed_) child.Deactivate();
-    }
+        Lifecycle::Deactivate(*this);
 }
 
 Component& SceneObject::AddComponent(const ComponentType& type) { return Attach(type.Create(), &type); }
 
 Component& SceneObject::Attach(std::unique_ptr<Component> component, const ComponentType* type) {
-    ENGINE_ASSERT(!destroyed_, "AddComponent on destroyed object '" + name_ + "'");
+    ENGINE_ASSERT(!IsDestroyed(), "AddComponent on destroyed object '" + name_ + "'");
     Component& c = *component;
-    c.object_ = this;
-    c.type_ = type;
+    Lifecycle::Attach(c, *this, type, true);
     components_.push_back(std::move(component));
     if (!template_) scene_->Track(c);
-    if (live_ && activeInHierarchy()) Wake(c);
+    if (state_ == ObjectState::Live && activeInHierarchy()) Lifecycle::Wake(c);
     return c;
 }
 

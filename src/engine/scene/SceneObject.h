@@ -11,10 +11,16 @@
 #include "engine/scene/ComponentType.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/TreeWalk.h"
 
 namespace engine {
 
 class Scene;
+class Lifecycle;
+
+/// Pending: created in a batch (a level load, a clone being built) or a template, no hooks yet;
+/// Live: part of the running scene; Destroyed: hooks stopped, freed at the end of the frame.
+enum class ObjectState : uint8_t { Pending, Live, Destroyed };
 
 class SceneObject final : public Object {
 public:
@@ -34,7 +40,7 @@ public:
     bool activeInHierarchy() const;
     /// Runs OnCreate (first time) / OnEnable or OnDisable on the whole subtree whose state changes.
     void SetActive(bool active);
-    bool IsDestroyed() const { return destroyed_; }
+    bool IsDestroyed() const { return state_ == ObjectState::Destroyed; }
     /// True for a template and every object under it (never part of the running scene).
     bool IsTemplate() const { return template_; }
     /// Creation serial number: stable across runs of the same level.
@@ -48,28 +54,30 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
         return nullptr;
     }
     /// Self first, then children depth first; inactive children skipped unless asked.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy() && !template_) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
-        for (const Transform* child : transform_->children_) {
-            const SceneObject& o = child->gameObject();
-            if (!includeInactive && !o.activeSelf()) continue;
-            if (T* t = o.GetComponentInChildren<T>(includeInactive)) return t;
-        }
-        return nullptr;
+        T* found = nullptr;
+        WalkTree(*this, [&](const SceneObject& o) {
+            if (&o != this && !includeInactive && !o.activeSelf()) return WalkStep::Over;
+            found = o.GetComponent<T>();
+            return found ? WalkStep::Stop : WalkStep::Into;
+        });
+        return found;
     }
+    /// Appends self's, then the children's depth first; inactive objects skipped unless asked.
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeSelf()) return;
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
-        for (const Transform* child : transform_->children_)
-            child->gameObject().GetComponentsInChildren(out, includeInactive);
+        WalkTree(*this, [&](const SceneObject& o) {
+            if (!includeInactive && !o.activeSelf()) return WalkStep::Over;
+            for (const auto& c : o.components_)
+                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+            return WalkStep::Into;
+        });
     }
     template <class T>
     T& AddComponent() {
@@ -83,15 +91,11 @@ public:
 
 private:
     friend class Scene;
-    friend class Component;
+    friend class Lifecycle;
     friend class Transform;
     SceneObject(Scene& scene, std::string name, uint64_t id);
 
     Component& Attach(std::unique_ptr<Component> component, const ComponentType* type);
-    void Activate(bool firstCreateAllowed);
-    /// OnCreate (the first time) and OnEnable of one component of an active object.
-    void Wake(Component& c);
-    void Deactivate();
     bool ParentChainActive() const;
 
     Scene* scene_;
@@ -99,10 +103,8 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
-    bool destroyed_ = false;
     bool template_ = false;
-    // Set once the object has taken part in the scene (its components got OnCreate).
-    bool live_ = false;
+    ObjectState state_ = ObjectState::Pending;
     uint64_t id_;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;

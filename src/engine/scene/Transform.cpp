@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Assert.h"
+#include "engine/scene/Lifecycle.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
@@ -44,7 +45,7 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const { return Vec3(WorldToLoc
 
 void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent == parent_) return;
-    ENGINE_ASSERT(!gameObject().destroyed_ && (!parent || !parent->gameObject().destroyed_),
+    ENGINE_ASSERT(!gameObject().IsDestroyed() && (!parent || !parent->gameObject().IsDestroyed()),
                   "cannot re-parent '" + gameObject().name() + "': it or its new parent is destroyed");
     ENGINE_ASSERT(!parent || (parent != this && !parent->IsChildOf(*this)),
                   std::string("cannot parent '") + gameObject().name() + "' under its own subtree");
@@ -77,11 +78,11 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (TransformChanges::HasReaders()) MarkChanged();
     // Moving under an inactive (or active) parent changes the subtree's hierarchy state.
     const bool nowActive = gameObject().activeInHierarchy();
-    if (gameObject().live_ && wasActive != nowActive) {
+    if (gameObject().state_ == ObjectState::Live && wasActive != nowActive) {
         if (nowActive)
-            gameObject().Activate(true);
+            Lifecycle::Activate(gameObject());
         else
-            gameObject().Deactivate();
+            Lifecycle::Deactivate(gameObject());
     }
 }
 
