@@ -10,6 +10,7 @@
 #include "game/flow/UIManager.h"
 #include "game/items/BottleCollector.h"
 #include "game/items/ColorFiller.h"
+#include "game/items/Multiplier.h"
 #include "game/items/ShootingTarget.h"
 #include "game/items/SpaBottle.h"
 #include "game/player/Bullet.h"
@@ -36,6 +37,7 @@ void RegisterComponents() {
     engine::RegisterComponent<ParticleSpawner>("ParticleSpawner");
     engine::RegisterComponent<AutoDestructParticle>("AutoDestructParticle");
     engine::RegisterComponent<ShootingTarget>("ShootingTarget");
+    engine::RegisterComponent<Multiplier>("Multiplier");
     engine::RegisterComponent<SpawnController>("SpawnController");
     engine::RegisterComponent<AutoDestruct>("AutoDestruct");
     engine::RegisterComponent<RampController>("RampController");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,21 @@ TEST(DefaultLevel, TenSecondsWithoutInputRunStraightAndFireAtTheRate) {
     ASSERT_NE(player, nullptr);
     const Json& movement = *ComponentOf(*player, "PlayerMovement");
     const float verSpeed = movement["verSpeed"];
-    EXPECT_NEAR(float(player->at("position")[2]), verSpeed * 10.0f, verSpeed / 30.0f);
+    // Off the speed ramps the avatar runs at verSpeed; a ramp it crossed scales its speed there
+    // (and may since have been recycled further ahead, so every ramp counts).
+    const float z = player->at("position")[2];
+    float slowest = 1.0f, fastest = 1.0f;
+    for (const Json& o : run.dump["objects"]) {
+        const Json* ramp = ComponentOf(o, "RampController");
+        if (!ramp) continue;
+        slowest = std::min(slowest, float((*ramp)["dragSpeed"]));
+        fastest = std::max(fastest, float((*ramp)["dragSpeed"]));
+    }
+    EXPECT_GE(z, verSpeed * 10.0f * slowest - verSpeed / 30.0f);
+    EXPECT_LE(z, verSpeed * 10.0f * fastest + verSpeed / 30.0f);
+    if (slowest == 1.0f && fastest == 1.0f) {
+        EXPECT_NEAR(z, verSpeed * 10.0f, verSpeed / 30.0f);
+    }
     EXPECT_EQ(float(player->at("position")[0]), 0.0f);
     EXPECT_EQ(float(player->at("position")[1]), 0.0f);
 
@@ -211,4 +226,80 @@ TEST(DefaultLevel, TheScreenshotKeyWritesOnePngNamedFromTheScreenAndTheTime) {
     EXPECT_EQ(h, 1920);
     fs::remove_all(work);
     fs::remove_all(captures);
+}
+
+namespace {
+struct Gate {
+    int id = 0;
+    float x = 0, z = 0, curRate = 0, maxRate = 0;
+    std::string mulType;
+    bool passed = false, paired = false;
+};
+
+std::vector<Gate> Gates(const Json& dump) {
+    std::vector<Gate> out;
+    for (const Json& o : dump["objects"]) {
+        const Json* m = ComponentOf(o, "Multiplier");
+        if (!m || !o["active"].get<bool>()) continue;
+        Gate g;
+        g.id = o["id"];
+        g.x = o["position"][0];
+        g.z = o["position"][2];
+        g.curRate = (*m)["curRate"];
+        g.maxRate = (*m)["maxRate"];
+        g.mulType = (*m)["mulType"];
+        g.paired = (*m)["twinned"].get<bool>() && !(*m)["isMoveable"].get<bool>();
+        const Json* collider = ComponentOf(o, "BoxCollider");
+        g.passed = collider && collider->contains("enabled") && !(*collider)["enabled"].get<bool>();
+        out.push_back(g);
+    }
+    std::sort(out.begin(), out.end(), [](const Gate& a, const Gate& b) { return a.z < b.z; });
+    return out;
+}
+}  // namespace
+
+TEST(DefaultLevel, SteeringIntoTheRightGateOfTheFirstPairUpgradesOnceAndChangesTheGun) {
+    // A seed whose first gate is a pair with a right-hand value of 0 or more (hits only raise it).
+    std::string seed;
+    Gate right;
+    for (int s = 1; s <= 20 && seed.empty(); ++s) {
+        const Outcome look = Play({"--headless", "--seed", std::to_string(s), "--frames", "3"});
+        ASSERT_EQ(look.status, 0) << look.err;
+        const std::vector<Gate> gates = Gates(look.dump);
+        if (gates.size() < 2 || !gates[0].paired || !gates[1].paired || gates[0].z != gates[1].z) continue;
+        right = gates[0].x > 0 ? gates[0] : gates[1];
+        if (right.curRate >= 0) seed = std::to_string(s);
+    }
+    ASSERT_FALSE(seed.empty()) << "no seed in 1..20 opens with a gate pair";
+
+    const Outcome start = Play({"--headless", "--seed", seed, "--frames", "3"});
+    const float verSpeed = (*ComponentOf(*Object(start.dump, "Player"), "PlayerMovement"))["verSpeed"];
+    const std::string seconds = std::to_string((right.z + 4.0f) / verSpeed);
+    // Straight on, the avatar runs between the two gates; steered right it runs through one.
+    const Outcome straight = Play({"--headless", "--seed", seed, "--seconds", seconds});
+    const Outcome steered = Play({"--headless", "--seed", seed, "--seconds", seconds}, R"([{"t": 0.2, "axis": 1}])");
+    ASSERT_EQ(straight.status, 0) << straight.err;
+    ASSERT_EQ(steered.status, 0) << steered.err;
+    for (const Gate& g : Gates(straight.dump)) EXPECT_FALSE(g.passed) << "gate " << g.id << " at z " << g.z;
+    std::vector<Gate> passed;
+    for (const Gate& g : Gates(steered.dump))
+        if (g.passed) passed.push_back(g);
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed[0].id, right.id) << "the right-hand gate of the first pair";
+
+    const Json& before = *ComponentOf(*Object(straight.dump, "Player"), "PlayerMovement");
+    const Json& after = *ComponentOf(*Object(steered.dump, "Player"), "PlayerMovement");
+    const float value = std::min(passed[0].curRate, passed[0].maxRate);
+    ASSERT_TRUE(passed[0].mulType == "Rate" || passed[0].mulType == "Range") << passed[0].mulType;
+    const bool rate = passed[0].mulType == "Rate";
+    const Json& b = before["bulletData"];
+    const float expectedRate =
+        rate ? std::clamp(float(b["curSpeed"]) + value * 0.5f, float(b["minSpeed"]), float(b["maxSpeed"]))
+             : float(b["curSpeed"]);
+    const float expectedRange =
+        rate ? float(b["range"])
+             : std::clamp(float(b["range"]) + value * 4.0f, float(b["minRange"]), float(b["maxRange"]));
+    EXPECT_NEAR(float(after["bulletData"]["curSpeed"]), expectedRate, 1e-4f);
+    EXPECT_NEAR(float(after["bulletData"]["range"]), expectedRange, 1e-4f);
+    EXPECT_EQ(int(after["curGunInd"]), int(before["curGunInd"]) + 1);
 }

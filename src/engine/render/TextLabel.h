@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/reflect/Description.h"
 #include "engine/render/Font.h"
@@ -38,6 +39,15 @@ public:
 
     /// Set by the UI when the label sits under a canvas: the UI pass draws it, the world pass skips it.
     bool drawnByCanvas = false;
+
+    /// Shows `value`; returns whether the text changed. Setting the text the label already
+    /// shows is a comparison and nothing else: no write, no allocation. A new text reuses the
+    /// string's storage once it has grown to fit, so a label refreshed every frame costs nothing.
+    bool SetText(std::string_view value) {
+        if (text == value) return false;
+        text.assign(value);
+        return true;
+    }
 
     /// The font drawn with: `font`, else the default (null only when no font could be read).
     const Font* fontOrDefault() const { return font ? font.get() : Font::Default().get(); }

@@ -310,3 +310,19 @@ TEST_F(RenderAssets, FieldsNameTheirAssetsInTheDump) {
 }
 
 }  // namespace
+
+TEST(TextLabelText, SettingTheShownTextChangesNothingAndANewOneReusesTheStorage) {
+    TextLabel label;
+    EXPECT_TRUE(label.SetText("Range"));
+    EXPECT_FALSE(label.SetText("Range"));
+    // Past the short-string buffer, so the storage is on the heap and its address tells.
+    EXPECT_TRUE(label.SetText("a gate label long enough for the heap"));
+    const char* storage = label.text.data();
+    const size_t capacity = label.text.capacity();
+    EXPECT_FALSE(label.SetText("a gate label long enough for the heap"));
+    EXPECT_EQ(label.text.data(), storage);
+    EXPECT_TRUE(label.SetText("+12"));
+    EXPECT_EQ(label.text, "+12");
+    EXPECT_EQ(label.text.data(), storage) << "a shorter text is written in place";
+    EXPECT_EQ(label.text.capacity(), capacity);
+}
