@@ -77,6 +77,8 @@ void PlayerMovement::OnCreate() {
     instance = this;
     speedMul = 1.0f;
     followPlayers.clear();
+    // Room for a run's worth of followers, so a hop never grows the list mid-run.
+    followPlayers.reserve(32);
     canShoot = true;
     ChangeGun(0);
 }
