@@ -20,7 +20,13 @@ using game::UIManager;
 namespace {
 class ResultPanelTest : public testing_support::GameFixture {
 protected:
-    ResultPanelTest() { LoadLevel(items_test::ItemsLevel(9.0f)); }
+    ResultPanelTest() {
+        // A crate stream one unit apart up to z 100, one crate a frame.
+        LoadLevel(items_test::ItemsLevel(9.0f, R"(, { "name": "Crates", "components": [{ "type": "SpawnController",
+            "initialCounts": 1, "spacing": 0, "initialOffset": [5, 0, 0], "spawnItem": [{ "ref": "template:Crate" }],
+            "maxCount": 1, "maxSpawnDis": 100, "updateIntervalDis": 200 }] })"));
+    }
+    int Crates() { return scene.Find("Crates")->transform().childCount(); }
     CanvasGroup& Panel(const char* name) {
         return *scene.Find(std::string("HUD/") + name)->GetComponent<CanvasGroup>();
     }
@@ -54,7 +60,17 @@ TEST_F(ResultPanelTest, AStandingBoxEndsTheRunInItsFrameAndTheSuccessPanelFadesI
     EXPECT_GT(lastZ, 8.5f);
     EXPECT_FALSE(Panel("Success").gameObject().activeSelf());
 
-    const auto [shown, done] = FadeFrames(Panel("Success"));
+    // Left far behind now, the first crate is no longer recycled; the stream goes on laying.
+    Transform& first = scene.Find("Crates")->transform().GetChild(0);
+    first.SetPosition({5, 0, lastZ - 40.0f});
+    const int laid = Crates();
+    Step(3);
+    EXPECT_TRUE(first.gameObject().activeSelf());
+    EXPECT_GT(Crates(), laid);
+
+    auto [shown, done] = FadeFrames(Panel("Success"));
+    shown += 3;
+    done += 3;
     EXPECT_NEAR(shown * dt, 3.0f, dt + 1e-4f);
     // Half a second of fade; its first two steps fall in one frame (the start, then the frame's end).
     EXPECT_GE(done - shown, 12);

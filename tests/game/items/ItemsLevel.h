@@ -1,6 +1,6 @@
 // A small level for bottle, chest-box and end-of-run tests: the game manager with a linear pop
-// curve and an oil material, the shine effect pool, the result panels, a standing avatar (no
-// forward speed, no guns), and templates of a bullet, a bottle and a chest box.
+// curve and an oil material, the shine effect pool, the result panels, an avatar without guns,
+// and templates of a bullet, a bottle, a chest box and a recyclable crate.
 #pragma once
 
 #include <string>
@@ -20,6 +20,7 @@ inline std::string ItemsLevel(float avatarSpeed = 0.0f, const std::string& extra
   "templates": [
     { "name": "Bullet", "tag": "Bullet",
       "components": [{ "type": "Bullet" }, { "type": "SphereCollider", "radius": 0.2, "isTrigger": true }] },
+    { "name": "Crate", "components": [{ "type": "MeshRenderer", "mesh": "box" }, { "type": "AutoDestruct" }] },
     { "name": "Shine", "components": [{ "type": "ParticleEffect", "duration": 0.2, "playOnAwake": false }] },
     { "name": "Bottle", "layer": "Target",
       "components": [
