@@ -27,6 +27,7 @@
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
+#include "engine/tools/Inspector.h"
 
 namespace app {
 using namespace engine;
@@ -144,9 +145,20 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     Time::MarkLevelLoaded();
 
     LevelWatcher watcher;
-    if (o.watch || (display.window && !o.level.empty())) {
+    const bool watching = o.watch || (display.window && !o.level.empty());
+    if (watching) {
         watcher.PollNow(scene);
         loop.AddHook(FramePhase::LevelLoad, [&] { watcher.Poll(scene); });
+    }
+    // The designer's inspector lives in the window only (F1); headless runs never make it.
+    std::unique_ptr<tools::Inspector> inspector;
+    if (display.window) {
+        inspector = std::make_unique<tools::Inspector>();
+        if (watching) {
+            inspector->SetReloadError([&] { return watcher.error(); });
+            inspector->SetOnSaved([&] { watcher.Acknowledge(); });
+        }
+        inspector->Install(loop);
     }
 
     // A reload reads the level's files again (textures, fonts); one that went missing or broke
@@ -161,7 +173,7 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
                 display.window->SetVsync(fps <= 0);
                 const float measured = pacer.NextFrame(fps);
                 if (!display.window->PumpEvents()) break;
-                loop.RunFrame(measured);
+                loop.RunFrame(inspector->GameDeltaTime(measured));
                 display.window->Present();
             }
         } else {

@@ -11,8 +11,9 @@
 
 namespace engine {
 namespace {
-constexpr std::array<std::string_view, size_t(Key::Count)> kKeyNames = {"A",    "D", "Left",  "Right",  "Up",
-                                                                        "Down", "C", "Space", "Escape", "Return"};
+constexpr std::array<std::string_view, size_t(Key::Count)> kKeyNames = {
+    "A",      "D",  "Left",      "Right",  "Up",  "Down", "C",   "Space",   "Escape",
+    "Return", "F1", "Backspace", "Delete", "Tab", "Home", "End", "Control", "Shift"};
 
 struct State {
     std::array<bool, size_t(Key::Count)> raw{};      // as the platform reports it now
@@ -20,10 +21,12 @@ struct State {
     std::array<bool, size_t(Key::Count)> down{};     // latched for this frame
     std::array<bool, size_t(Key::Count)> pressed{};  // went down this frame
     std::array<bool, size_t(Key::Count)> released{};
+    std::array<bool, size_t(Key::Count)> unblocked{};  // latched, whatever the overlay holds
     float stickX = 0.0f;
     Vec2 mouse{0.0f};
     bool mouseDown = false;
-    bool mouseHeld = false;  // latched
+    bool mouseClicked = false;  // went down since the last frame, maybe up again already
+    bool mouseHeld = false;     // latched
     // As the platform reports them; a slot stays in use until a frame has seen its finger,
     // so a press and release between two frames is not lost.
     struct RawFinger {
@@ -52,6 +55,9 @@ struct State {
     float axis = 0.0f;
     float axisRaw = 0.0f;
     AxisSettings settings;
+    std::string typedRaw, typed;
+    float scrollRaw = 0.0f, scroll = 0.0f;
+    bool overlayPointer = false, overlayKeys = false;
 };
 State& S() {
     static State state;
@@ -85,9 +91,24 @@ void TapKey(Key key) {
 void SetStickX(float x) { S().stickX = x; }
 void SetMouse(Vec2 position, bool leftDown) {
     S().mouse = position;
+    S().mouseClicked = S().mouseClicked || (leftDown && !S().mouseDown);
     S().mouseDown = leftDown;
-    SetFinger(kMouseFingerId, leftDown, position);
+    SetFinger(kMouseFingerId, leftDown && !S().overlayPointer, position);
 }
+const std::string& TypedText() { return S().typed; }
+float ScrollDelta() { return S().scroll; }
+bool GetKeyRaw(Key key) { return key < Key::Count && S().unblocked[size_t(key)]; }
+void SetOverlayCapture(bool pointer, bool keys) {
+    State& s = S();
+    if (pointer && !s.overlayPointer) SetFinger(kMouseFingerId, false, s.mouse);
+    s.overlayPointer = pointer;
+    s.overlayKeys = keys;
+}
+void AddTypedText(std::string_view utf8) {
+    // A frame's typing is a few characters; anything beyond a line is not typing.
+    if (S().typedRaw.size() + utf8.size() <= 256) S().typedRaw += utf8;
+}
+void AddScroll(float steps) { S().scrollRaw += steps; }
 void SetFinger(long long id, bool down, Vec2 position) {
     for (auto& f : S().fingers)
         if (f.used && f.id == id) {
@@ -216,9 +237,15 @@ void BeginFrame(float deltaTime) {
     State& s = S();
     AdvanceDrag(s, deltaTime);
     LatchTouches(s);
-    s.mouseHeld = s.mouseDown;
+    s.mouseHeld = s.mouseDown || s.mouseClicked;
+    s.mouseClicked = false;
+    s.typed.swap(s.typedRaw);
+    s.typedRaw.clear();
+    s.scroll = s.scrollRaw;
+    s.scrollRaw = 0.0f;
     for (size_t i = 0; i < s.raw.size(); ++i) {
-        const bool now = s.raw[i] || s.tapped[i];
+        s.unblocked[i] = s.raw[i] || s.tapped[i];
+        const bool now = s.unblocked[i] && !s.overlayKeys;
         s.pressed[i] = now && !s.down[i];
         s.released[i] = !now && s.down[i];
         s.down[i] = now;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Math.h"
@@ -12,7 +13,28 @@ namespace engine {
 
 class ReadContext;
 
-enum class Key { A, D, Left, Right, Up, Down, C, Space, Escape, Return, Count };
+enum class Key {
+    A,
+    D,
+    Left,
+    Right,
+    Up,
+    Down,
+    C,
+    Space,
+    Escape,
+    Return,
+    // The developer tools' keys (the inspector's toggle and text editing).
+    F1,
+    Backspace,
+    Delete,
+    Tab,
+    Home,
+    End,
+    Control,
+    Shift,
+    Count
+};
 
 /// "A", "D", "Left", ...; Key::Count when the name is unknown.
 Key KeyFromName(std::string_view name);
@@ -93,6 +115,19 @@ void TapPointer(Vec2 position);
 /// A finger that goes down at `start` at the next frame, moves by `delta` pixels spread evenly over
 /// `seconds` of frame time, then lifts. A new drag lifts the previous one.
 void Drag(Vec2 start, Vec2 delta, float seconds);
+
+/// Text typed since the last frame (UTF-8), latched for this frame; for the developer tools.
+const std::string& TypedText();
+/// Mouse wheel steps since the last frame (positive: away from the player), latched.
+float ScrollDelta();
+/// A key latched for this frame whatever the overlay holds (the overlay's own read).
+bool GetKeyRaw(Key key);
+/// The developer overlay holds the pointer or the keyboard: the game then sees no mouse touch
+/// (a held mouse is lifted) or no keys, until it lets go. Fingers and scripts are not affected.
+void SetOverlayCapture(bool pointer, bool keys);
+/// Platform: text typed and wheel steps, applied at the next BeginFrame.
+void AddTypedText(std::string_view utf8);
+void AddScroll(float steps);
 
 /// Frame loop: latches key edges and touches and advances the axis by `deltaTime`.
 void BeginFrame(float deltaTime);

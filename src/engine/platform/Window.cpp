@@ -86,6 +86,32 @@ struct Window::Impl {
             case SDL_SCANCODE_KP_ENTER:
                 key = Key::Return;
                 return true;
+            case SDL_SCANCODE_F1:
+                key = Key::F1;
+                return true;
+            case SDL_SCANCODE_BACKSPACE:
+                key = Key::Backspace;
+                return true;
+            case SDL_SCANCODE_DELETE:
+                key = Key::Delete;
+                return true;
+            case SDL_SCANCODE_TAB:
+                key = Key::Tab;
+                return true;
+            case SDL_SCANCODE_HOME:
+                key = Key::Home;
+                return true;
+            case SDL_SCANCODE_END:
+                key = Key::End;
+                return true;
+            case SDL_SCANCODE_LCTRL:
+            case SDL_SCANCODE_RCTRL:
+                key = Key::Control;
+                return true;
+            case SDL_SCANCODE_LSHIFT:
+            case SDL_SCANCODE_RSHIFT:
+                key = Key::Shift;
+                return true;
             default:
                 return false;
         }
@@ -151,6 +177,8 @@ bool Window::PumpEvents() {
                 Key key;
                 if (!Impl::KeyOf(e.key.keysym.scancode, key)) break;
                 Input::SetKeyState(key, e.type == SDL_KEYDOWN);
+                // A press and release between two frames still reads as down for one frame.
+                if (e.type == SDL_KEYDOWN) Input::TapKey(key);
                 if (key == Key::Escape && e.type == SDL_KEYDOWN) open = false;
                 break;
             }
@@ -173,6 +201,12 @@ bool Window::PumpEvents() {
                 Input::SetFinger((long long)e.tfinger.fingerId, e.type != SDL_FINGERUP, p);
                 break;
             }
+            case SDL_TEXTINPUT:
+                Input::AddTypedText(e.text.text);
+                break;
+            case SDL_MOUSEWHEEL:
+                Input::AddScroll(float(e.wheel.y));
+                break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) w.controllers.push_back(c);
                 break;

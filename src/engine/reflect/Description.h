@@ -15,8 +15,67 @@
 
 namespace engine {
 
+/// What an editor needs to pick a widget for a field; the value itself always travels in the
+/// level file's JSON form (Write / read), so an editor needs nothing else.
+struct FieldHint {
+    enum class Kind { Other, Bool, Int, Float, String, Enum, Vec2, Vec3, Color, Rotation, Curve, LayerMask, Ref };
+    Kind kind = Kind::Other;
+    /// Enum: the values' names, in order.
+    std::vector<std::string_view> names;
+    /// Ref: whether an object can be the target (it holds the referenced component type).
+    std::function<bool(const SceneObject&)> accepts;
+};
+
+namespace detail {
+template <class V>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+    using Target = T;
+};
+
+template <class V>
+FieldHint HintFor() {
+    FieldHint h;
+    using K = FieldHint::Kind;
+    if constexpr (std::is_same_v<V, bool>) {
+        h.kind = K::Bool;
+    } else if constexpr (std::is_same_v<V, int>) {
+        h.kind = K::Int;
+    } else if constexpr (std::is_same_v<V, float>) {
+        h.kind = K::Float;
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        h.kind = K::String;
+    } else if constexpr (std::is_enum_v<V>) {
+        h.kind = K::Enum;
+        for (const auto& n : EnumNames<V>::names) h.names.emplace_back(n);
+    } else if constexpr (std::is_same_v<V, Vec2>) {
+        h.kind = K::Vec2;
+    } else if constexpr (std::is_same_v<V, Vec3>) {
+        h.kind = K::Vec3;
+    } else if constexpr (std::is_same_v<V, Vec4>) {
+        h.kind = K::Color;
+    } else if constexpr (std::is_same_v<V, Quat>) {
+        h.kind = K::Rotation;
+    } else if constexpr (std::is_same_v<V, Curve>) {
+        h.kind = K::Curve;
+    } else if constexpr (std::is_same_v<V, LayerMask>) {
+        h.kind = K::LayerMask;
+    } else if constexpr (IsRef<V>::value) {
+        using T = typename IsRef<V>::Target;
+        h.kind = K::Ref;
+        if constexpr (std::is_same_v<T, SceneObject> || std::is_same_v<T, Transform>)
+            h.accepts = [](const SceneObject&) { return true; };
+        else
+            h.accepts = [](const SceneObject& o) { return o.GetComponent<T>() != nullptr; };
+    }
+    return h;
+}
+}  // namespace detail
+
 struct FieldInfo {
     std::string name;
+    FieldHint hint;
     /// A working field: dumped, never read from a file, reset in a clone.
     bool isState = false;
     std::function<void(Component&, const Json&, ReadContext&)> read;
@@ -92,6 +151,7 @@ private:
     void Add(const char* name, V T::*member, bool isState) {
         FieldInfo f;
         f.name = name;
+        f.hint = detail::HintFor<V>();
         f.isState = isState;
         f.read = [member](Component& c, const Json& j, ReadContext& ctx) {
             FieldTraits<V>::Read(static_cast<T&>(c).*member, j, ctx);

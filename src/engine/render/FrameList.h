@@ -51,6 +51,10 @@ struct DrawCommand {
     bool depthWrite = true;
     /// Text: outline width in atlas distance units (0: none).
     float outline = 0.0f;
+    /// Drawn only inside this rectangle of framebuffer pixels (x, y, width, height from the
+    /// lower-left corner), when `clipped`.
+    bool clipped = false;
+    int clip[4] = {0, 0, 0, 0};
 };
 
 struct Lighting {

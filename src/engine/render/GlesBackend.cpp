@@ -282,6 +282,8 @@ public:
             for (uint32_t i = 0; i < pass.commandCount; ++i) Draw(frame.commands[pass.firstCommand + i]);
         }
         glBindVertexArray(0);
+        // Blits are clipped by the scissor too.
+        glDisable(GL_SCISSOR_TEST);
 
         // Resolve the samples into the plain framebuffer that captures read.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
@@ -460,6 +462,12 @@ private:
                 break;
         }
         glDepthMask(c.depthWrite ? GL_TRUE : GL_FALSE);
+        if (c.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
         if (c.doubleSided)
             glDisable(GL_CULL_FACE);
         else

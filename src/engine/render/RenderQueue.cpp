@@ -10,7 +10,18 @@ std::vector<Billboard>& Boards() {
     static std::vector<Billboard> boards;
     return boards;
 }
+std::vector<OverlayBatch>& Overlay() {
+    static std::vector<OverlayBatch> batches;
+    return batches;
+}
 }  // namespace
+
+std::vector<OverlayVertex>& OverlayVertices() {
+    static std::vector<OverlayVertex> vertices;
+    return vertices;
+}
+void Submit(const OverlayBatch& batch) { Overlay().push_back(batch); }
+const std::vector<OverlayBatch>& OverlayBatches() { return Overlay(); }
 
 void Submit(const ScreenQuad& quad) {
     ScreenItem& item = Screen().emplace_back();
@@ -32,6 +43,8 @@ const std::vector<Billboard>& Billboards() { return Boards(); }
 void Clear() {
     Screen().clear();
     Boards().clear();
+    Overlay().clear();
+    OverlayVertices().clear();
 }
 
 }  // namespace engine::RenderQueue

@@ -5,6 +5,7 @@
 // allocates once they have grown.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,21 @@ struct Billboard {
     bool additive = false;
 };
 
+/// A vertex of the developer overlay's triangles, in screen pixels (origin lower-left).
+struct OverlayVertex {
+    Vec2 position{0.0f};
+    Vec2 uv{0.0f};
+    Color color{1.0f};
+};
+
+/// Overlay triangles drawn over everything else (the UI included), clipped to `clip`.
+struct OverlayBatch {
+    const Texture* texture = nullptr;  ///< null: white
+    ScreenRect clip;
+    uint32_t firstVertex = 0;  ///< into OverlayVertices()
+    uint32_t vertexCount = 0;  ///< three per triangle
+};
+
 namespace RenderQueue {
 
 struct ScreenItem {
@@ -67,7 +83,12 @@ void Submit(const ScreenQuad& quad);
 void Submit(const ScreenText& text);
 void Submit(const Billboard& billboard);
 
+/// The overlay's vertex list: append, then submit batches that refer to it.
+std::vector<OverlayVertex>& OverlayVertices();
+void Submit(const OverlayBatch& batch);
+
 const std::vector<ScreenItem>& ScreenItems();
+const std::vector<OverlayBatch>& OverlayBatches();
 const std::vector<Billboard>& Billboards();
 /// Renderer, after drawing (and every frame when nothing draws).
 void Clear();

@@ -43,11 +43,13 @@ struct Item {
     DynamicMode mode = DynamicMode::Textured;
     bool doubleSided = false;
     float outline = 0.0f;
-    uint32_t slot = 0;   // material index on its renderer: overlays draw after what they cover
-    float depth = 0.0f;  // view distance, for back-to-front order
-    uint32_t order = 0;  // submission order, to keep ties stable
-    uint32_t first = 0;  // scratch instance, or first scratch vertex
-    uint32_t count = 0;  // vertices (dynamic items)
+    uint32_t slot = 0;     // material index on its renderer: overlays draw after what they cover
+    float depth = 0.0f;    // view distance, for back-to-front order
+    uint32_t order = 0;    // submission order, to keep ties stable
+    uint32_t first = 0;    // scratch instance, or first scratch vertex
+    uint32_t count = 0;    // vertices (dynamic items)
+    bool clipped = false;  // overlay batches: drawn inside clip (x, y, width, height) only
+    int clip[4] = {0, 0, 0, 0};
 };
 
 struct Frustum {
@@ -221,7 +223,8 @@ public:
     /// UI quads and text over everything, in submission order, in screen pixels.
     void ScreenPass() {
         const auto& items = RenderQueue::ScreenItems();
-        if (items.empty()) return;
+        const auto& overlay = RenderQueue::OverlayBatches();
+        if (items.empty() && overlay.empty()) return;
         ViewPass pass;
         pass.projection = glm::ortho(0.0f, float(s_.frame.width), 0.0f, float(s_.frame.height), -1.0f, 1.0f);
         pass.clearDepth = false;
@@ -233,6 +236,26 @@ public:
                 ScreenQuadItem(item.quad);
             else
                 ScreenTextItem(item.text);
+        }
+        // The developer overlay over everything, each batch clipped to its own rectangle.
+        const auto& vertices = RenderQueue::OverlayVertices();
+        for (const OverlayBatch& b : overlay) {
+            if (b.vertexCount == 0 || size_t(b.firstVertex) + b.vertexCount > vertices.size()) continue;
+            const int x0 = std::max(0, int(std::floor(b.clip.min.x))), y0 = std::max(0, int(std::floor(b.clip.min.y)));
+            const int x1 = std::min(s_.frame.width, int(std::ceil(b.clip.max.x)));
+            const int y1 = std::min(s_.frame.height, int(std::ceil(b.clip.max.y)));
+            if (x1 <= x0 || y1 <= y0) continue;
+            Item it = DynamicItem(Blend::Alpha, DynamicMode::Textured, b.texture, 0.0f);
+            for (uint32_t i = b.firstVertex; i < b.firstVertex + b.vertexCount; ++i) {
+                const OverlayVertex& v = vertices[i];
+                s_.scratchVertices.push_back({Vec3(v.position, 0.0f), v.uv, v.color});
+            }
+            it.clipped = true;
+            it.clip[0] = x0;
+            it.clip[1] = y0;
+            it.clip[2] = x1 - x0;
+            it.clip[3] = y1 - y0;
+            EmitNow(it);
         }
         End();
     }
@@ -425,7 +448,8 @@ private:
         DrawCommand* last = f.commands.size() > s_.passFirstCommand ? &f.commands.back() : nullptr;
         const bool sameState = last && last->mesh == it.mesh && last->texture == it.texture && last->font == it.font &&
                                last->blend == it.blend && last->mode == it.mode &&
-                               last->doubleSided == it.doubleSided && last->outline == it.outline;
+                               last->doubleSided == it.doubleSided && last->outline == it.outline &&
+                               last->clipped == it.clipped && std::equal(it.clip, it.clip + 4, last->clip);
         uint32_t first = 0, count = 0;
         if (it.mesh) {
             first = uint32_t(f.instances.size());
@@ -452,6 +476,8 @@ private:
         c.doubleSided = it.doubleSided;
         c.depthWrite = it.blend == Blend::Opaque;
         c.outline = it.outline;
+        c.clipped = it.clipped;
+        std::copy(it.clip, it.clip + 4, c.clip);
         f.commands.push_back(c);
     }
 
@@ -549,6 +575,8 @@ bool CaptureFrame(std::filesystem::path path) {
     S().captures.push_back(std::move(path));
     return true;
 }
+
+bool CapturePending() { return !S().captures.empty(); }
 
 bool SaveScreenshot(std::string_view fileName) {
     if (fileName.empty() || fileName.find('/') != std::string_view::npos ||

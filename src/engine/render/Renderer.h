@@ -42,6 +42,8 @@ const RenderStats& LastFrameStats();
 /// Writes this frame as a PNG to `path` once it is drawn (the runner's --capture).
 /// Call before FramePhase::Render. False when nothing draws in this run.
 bool CaptureFrame(std::filesystem::path path);
+/// A capture waits for this frame's drawing (the developer overlay keeps out of captures).
+bool CapturePending();
 /// The developer screenshot: `fileName` is written into the working directory at the end of
 /// this frame's drawing. Names with a path separator, ".." or a NUL are refused (false), as is
 /// any name while nothing draws. A symbolic link of that name is not followed: the write fails.
