@@ -223,6 +223,20 @@ TEST(Primitives, TrianglesFaceOutwardAndNormalsAgree) {
 
 class RenderAssets : public SceneFixture {};
 
+TEST(ProceduralTextures, ADiscIsOneRoundSpotFillAcross) {
+    const Color a(0, 0, 0, 0), b(1, 0, 0, 1);
+    const auto disc = Texture::Procedural("disc", 20, 20, a, b, 1, 0.5f);
+    ASSERT_NE(disc, nullptr);
+    struct Case {
+        int x, y;
+        Color expected;
+    };
+    // The spot is 10 pixels across, centred: pixel 7 is inside on every side, 2 and the
+    // corners (just beyond the spot's diagonal) are outside.
+    const Case cases[] = {{10, 10, b}, {7, 10, b}, {10, 12, b}, {2, 10, a}, {10, 17, a}, {5, 5, a}, {0, 0, a}};
+    for (const Case& c : cases) EXPECT_EQ(disc->GetPixel(c.x, c.y), c.expected) << c.x << ", " << c.y;
+}
+
 TEST_F(RenderAssets, BadAssetsAreReportedWithTheirPlace) {
     struct Case {
         const char* assets;
