@@ -144,10 +144,11 @@ const char* kStationSlalom = R"([
   {"t": 46.0, "axis": -1}, {"t": 46.8, "axis": 1}, {"t": 47.3, "axis": -1}, {"t": 47.8, "axis": 1},
   {"t": 48.3, "axis": -1}, {"t": 48.8, "axis": 1}, {"t": 49.5, "axis": 0}])";
 
-TEST(DefaultLevel, BothStationsTakeTheAvatarOverPlaceCupsAtTheFirstAndLiftThemAtTheSecond) {
-    const Outcome run = Play({"--headless", "--seed", "7", "--seconds", "55"}, kStationSlalom);
+TEST(DefaultLevel, BothStationsPlaceCupsAtTheFirstLiftThemAtTheSecondAndTheRunStillEnds) {
+    const Outcome run = Play({"--headless", "--seed", "7", "--seconds", "75"}, kStationSlalom);
     ASSERT_EQ(run.status, 0) << run.err;
     const Json& gm = *ComponentOf(*Object(run.dump, "GameManager"), "GameManager");
+    EXPECT_EQ(gm["gameState"], "Completed");
     EXPECT_EQ(gm["curInterInd"], 2) << "both stations finished";
     for (const char* station : {"Stations/Station0", "Stations/Station1"}) {
         const Json& area = *ComponentOf(*Object(run.dump, station), "InteractionArea");
@@ -170,11 +171,10 @@ TEST(DefaultLevel, BothStationsTakeTheAvatarOverPlaceCupsAtTheFirstAndLiftThemAt
         EXPECT_EQ((*ComponentOf(*pain, "PainController"))["healVal"], 1.0) << "rubbed away as the cup came off";
     }
 
-    const Json* player = Object(run.dump, "Player");
-    EXPECT_FALSE((*ComponentOf(*player, "PlayerMovement"))["ironControlled"].get<bool>());
-    EXPECT_EQ(float(player->at("position")[1]), 0.0f) << "running again at its run height";
-    EXPECT_GT(float(player->at("position")[2]), 390.0f);
-    EXPECT_TRUE(Object(run.dump, "RunCamera")->at("active").get<bool>());
+    const Json& movement = *ComponentOf(*Object(run.dump, "Player"), "PlayerMovement");
+    EXPECT_FALSE(movement["ironControlled"].get<bool>());
+    EXPECT_EQ(float(movement["pos"][1]), 0.0f) << "released at its run height";
+    EXPECT_GT(float(movement["pos"][2]), 420.0f) << "and ran on past the second station";
     EXPECT_FALSE(Object(run.dump, "StationCamera")->at("active").get<bool>());
     int popups = 0;
     for (const Json& o : run.dump["objects"])
