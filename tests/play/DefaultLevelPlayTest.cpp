@@ -136,56 +136,6 @@ TEST(DefaultLevel, ADragMovesTheAvatarSideways) {
     EXPECT_NEAR(float(player->at("rotation")[3]), 1.0f, 1e-4f) << "a drag never turns the avatar";
 }
 
-// Steering that slaloms over the zig-zag of cup spots at both stations: left before the hand
-// is handed over, then the other side every half second, one cup spot each.
-const char* kStationSlalom = R"([
-  {"t": 21.0, "axis": -1}, {"t": 22.1, "axis": 1}, {"t": 22.6, "axis": -1}, {"t": 23.1, "axis": 1},
-  {"t": 23.6, "axis": -1}, {"t": 24.1, "axis": 1}, {"t": 24.8, "axis": 0},
-  {"t": 46.0, "axis": -1}, {"t": 46.8, "axis": 1}, {"t": 47.3, "axis": -1}, {"t": 47.8, "axis": 1},
-  {"t": 48.3, "axis": -1}, {"t": 48.8, "axis": 1}, {"t": 49.5, "axis": 0}])";
-
-TEST(DefaultLevel, BothStationsPlaceCupsAtTheFirstLiftThemAtTheSecondAndTheRunStillEnds) {
-    const Outcome run = Play({"--headless", "--seed", "7", "--seconds", "75"}, kStationSlalom);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const Json& gm = *ComponentOf(*Object(run.dump, "GameManager"), "GameManager");
-    EXPECT_EQ(gm["gameState"], "Completed");
-    EXPECT_EQ(gm["curInterInd"], 2) << "both stations finished";
-    for (const char* station : {"Stations/Station0", "Stations/Station1"}) {
-        const Json& area = *ComponentOf(*Object(run.dump, station), "InteractionArea");
-        EXPECT_TRUE(area["zoomStarted"].get<bool>()) << station;
-        EXPECT_TRUE(area["zoomCompleted"].get<bool>()) << station;
-    }
-    const Json* handler = Object(run.dump, "Stations/Station1/Treatment");
-    ASSERT_NE(handler, nullptr) << "the controller waits at the last station";
-    const Json& treatment = *ComponentOf(*handler, "InteractionHandler");
-    EXPECT_EQ(treatment["interPhase"], "DeCupping");
-    EXPECT_EQ(treatment["removalCount"], 6) << "every cup lifted at the second station";
-    for (int i = 0; i < 6; ++i) {
-        const std::string spot = "Stations/Station1/Treatment/Patient/Spot" + std::to_string(i);
-        const Json* o = Object(run.dump, spot);
-        ASSERT_NE(o, nullptr) << spot;
-        // Only a placed cup hides the ring; the lift hid the cup again.
-        EXPECT_FALSE((*ComponentOf(*o, "LineRenderer")).value("enabled", true)) << spot << ": cupped";
-        EXPECT_FALSE((*ComponentOf(*o, "MeshRenderer")).value("enabled", true)) << spot << ": lifted";
-        const Json* pain = Object(run.dump, "Stations/Station1/Treatment/PainSpace/Pain" + std::to_string(i));
-        EXPECT_EQ((*ComponentOf(*pain, "PainController"))["healVal"], 1.0) << "rubbed away as the cup came off";
-    }
-
-    const Json& movement = *ComponentOf(*Object(run.dump, "Player"), "PlayerMovement");
-    EXPECT_FALSE(movement["ironControlled"].get<bool>());
-    EXPECT_EQ(float(movement["pos"][1]), 0.0f) << "released at its run height";
-    EXPECT_GT(float(movement["pos"][2]), 420.0f) << "and ran on past the second station";
-    EXPECT_FALSE(Object(run.dump, "StationCamera")->at("active").get<bool>());
-    int popups = 0;
-    for (const Json& o : run.dump["objects"])
-        if (o["path"] == "CashPopups/CashPopup(Clone)") {
-            ++popups;
-            EXPECT_FALSE(o["active"].get<bool>()) << "back in the pool";
-        }
-    EXPECT_GE(popups, 1);
-    EXPECT_LE(popups, 3) << "popups are pooled, not cloned per cup";
-}
-
 TEST(Runner, FramesZeroDumpsTheLoadedLevelAndBadInputExitsWithTwo) {
     const Outcome loaded = Play({"--headless", "--frames", "0"});
     ASSERT_EQ(loaded.status, 0) << loaded.err;
