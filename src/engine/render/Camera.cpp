@@ -6,6 +6,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "engine/core/Screen.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -32,6 +33,7 @@ void Camera::Describe(Description<Camera>& d) {
     d.Field("cullingMask", &Camera::cullingMask);
     d.Field("fogStart", &Camera::fogStart);
     d.Field("fogEnd", &Camera::fogEnd);
+    d.Field("targetTexture", &Camera::targetTexture);
 }
 
 Mat4 Camera::ViewMatrix() const {
@@ -74,6 +76,7 @@ Camera* Camera::Main() {
     Camera* best = nullptr;
     bool bestTagged = false;
     for (Camera* c : Scene::All<Camera>(ComponentFilter::ActiveAndEnabled)) {
+        if (c->targetTexture) continue;
         const bool tagged = c->gameObject().CompareTag("MainCamera");
         if (!best || (tagged && !bestTagged) || (tagged == bestTagged && DrawsBefore(c, best))) {
             best = c;

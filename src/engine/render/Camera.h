@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Layers.h"
@@ -12,6 +13,8 @@
 #include "engine/scene/Component.h"
 
 namespace engine {
+
+class Texture;
 
 enum class CameraClear { Color, Depth, Nothing };
 
@@ -41,6 +44,11 @@ public:
     /// Distance fog toward backgroundColor between these view distances (fogEnd <= fogStart: none).
     float fogStart = 0.0f;
     float fogEnd = 0.0f;
+    /// Non-null: the camera draws into this texture (its aspect) instead of the screen, before
+    /// every screen camera of the frame, so materials that show the texture see this frame's
+    /// view; once the frame is drawn the texture's pixels hold the view (read back). Nothing
+    /// draws with the null backend, and the pixels stay as they were.
+    std::shared_ptr<Texture> targetTexture;
 
     /// Screen pixels (x, y, origin lower-left) and z = distance in front of the camera in world units.
     Vec3 WorldToScreenPoint(Vec3 world) const;
@@ -51,7 +59,8 @@ public:
     /// For a screen of `aspect` = width / height; maps +Z in front of the camera into depth.
     Mat4 ProjectionMatrix(float aspect) const;
 
-    /// The active camera tagged "MainCamera" with the lowest depth, else the lowest-depth active camera.
+    /// The active camera tagged "MainCamera" with the lowest depth, else the lowest-depth active
+    /// camera; cameras that draw into a texture are never the main one.
     static Camera* Main();
     /// Active, enabled cameras in drawing order (lowest depth first, creation order on ties).
     static void Active(std::vector<Camera*>& out);

@@ -75,6 +75,8 @@ struct ViewPass {
     float fogStart = 0.0f;
     float fogEnd = 0.0f;  ///< <= fogStart: no fog
     Lighting lighting;
+    /// Non-null: drawn into this texture instead of the screen, its pixels read back after.
+    Texture* target = nullptr;
     uint32_t firstCommand = 0;
     uint32_t commandCount = 0;
 };

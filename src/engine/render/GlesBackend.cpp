@@ -230,6 +230,10 @@ public:
 
     ~GlesBackend() override {
         for (GpuMesh& m : meshes_) FreeMesh(m);
+        for (TextureTarget& tt : textureTargets_) {
+            if (tt.fbo) glDeleteFramebuffers(1, &tt.fbo);
+            if (tt.depth) glDeleteRenderbuffers(1, &tt.depth);
+        }
         for (GLuint& t : textures_)
             if (t) glDeleteTextures(1, &t);
         DestroyTargets();
@@ -265,6 +269,13 @@ public:
         glCullFace(GL_BACK);
         glDepthFunc(GL_LEQUAL);
         for (const ViewPass& pass : frame.passes) {
+            if (pass.target)
+                BindTextureTarget(*pass.target);
+            else if (boundToTexture_) {
+                glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+                glViewport(0, 0, width_, height_);
+                boundToTexture_ = false;
+            }
             GLbitfield clear = 0;
             if (pass.clearColor) {
                 glClearColor(pass.background.r, pass.background.g, pass.background.b, 1.0f);
@@ -280,6 +291,12 @@ public:
             SetPassUniforms(lit_, pass);
             SetPassUniforms(dynamic_, pass);
             for (uint32_t i = 0; i < pass.commandCount; ++i) Draw(frame.commands[pass.firstCommand + i]);
+            if (pass.target) FinishTextureTarget(*pass.target);
+        }
+        if (boundToTexture_) {
+            glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+            glViewport(0, 0, width_, height_);
+            boundToTexture_ = false;
         }
         glBindVertexArray(0);
         // Blits are clipped by the scissor too.
@@ -337,6 +354,12 @@ private:
             freeMeshIds_.push_back(id);
         }
         for (uint32_t id : retiredTextures_) {
+            for (TextureTarget& tt : textureTargets_)
+                if (tt.textureId == id && tt.fbo) {
+                    glDeleteFramebuffers(1, &tt.fbo);
+                    glDeleteRenderbuffers(1, &tt.depth);
+                    tt = {};
+                }
             glDeleteTextures(1, &textures_[id - 1]);
             textures_[id - 1] = 0;
             freeTextureIds_.push_back(id);
@@ -393,6 +416,58 @@ private:
         return g;
     }
 
+    static bool HasMips(const Texture& t) {
+        // Repeating patterns are seen at grazing angles along the track: they need mipmaps.
+        return t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat && (t.width() > 1 || t.height() > 1);
+    }
+
+    /// A framebuffer over the texture's GPU copy with a depth buffer of its size, made once per
+    /// texture slot and bound with the texture's viewport.
+    void BindTextureTarget(const Texture& t) {
+        const GLuint tex = EnsureTexture(t);
+        TextureTarget* found = nullptr;
+        for (TextureTarget& tt : textureTargets_)
+            if (tt.textureId == t.gpu.id) found = &tt;
+        if (found && (found->width != t.width() || found->height != t.height())) {
+            glDeleteFramebuffers(1, &found->fbo);
+            glDeleteRenderbuffers(1, &found->depth);
+            *found = {};
+            found->textureId = t.gpu.id;
+        }
+        if (!found) {
+            textureTargets_.push_back({});
+            found = &textureTargets_.back();
+            found->textureId = t.gpu.id;
+        }
+        if (!found->fbo) {
+            found->width = t.width();
+            found->height = t.height();
+            glGenFramebuffers(1, &found->fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, found->fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+            glGenRenderbuffers(1, &found->depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, found->depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t.width(), t.height());
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, found->depth);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+                Log::Error("the frame buffer over texture \"" + t.name() + "\" is incomplete");
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, found->fbo);
+        glViewport(0, 0, t.width(), t.height());
+        boundToTexture_ = true;
+    }
+
+    /// Reads the drawn view back into the texture's pixels (its GPU copy already holds them, so
+    /// nothing is uploaded again) and rebuilds its mipmaps.
+    void FinishTextureTarget(Texture& t) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE, t.data());
+        if (HasMips(t)) {
+            glBindTexture(GL_TEXTURE_2D, textures_[t.gpu.id - 1]);
+            glGenerateMipmap(GL_TEXTURE_2D);
+        }
+    }
+
     GLuint EnsureTexture(const Texture& t) {
         if (t.gpu.epoch != epoch_) {
             uint32_t id;
@@ -412,8 +487,7 @@ private:
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data());
             const bool linear = t.filter == TextureFilter::Linear;
-            // Repeating patterns are seen at grazing angles along the track: they need mipmaps.
-            const bool mips = linear && t.wrap == TextureWrap::Repeat && (t.width() > 1 || t.height() > 1);
+            const bool mips = HasMips(t);
             if (mips) glGenerateMipmap(GL_TEXTURE_2D);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                             mips     ? GL_LINEAR_MIPMAP_LINEAR
@@ -553,6 +627,13 @@ private:
     bool errorLogged_ = false;
     std::vector<GpuMesh> meshes_;
     std::vector<GLuint> textures_;
+    struct TextureTarget {
+        uint32_t textureId = 0;
+        GLuint fbo = 0, depth = 0;
+        int width = 0, height = 0;
+    };
+    std::vector<TextureTarget> textureTargets_;
+    bool boundToTexture_ = false;
     std::vector<uint32_t> freeMeshIds_, freeTextureIds_, retiredMeshes_, retiredTextures_;
 };
 

@@ -142,8 +142,11 @@ public:
     explicit FrameBuilder(State& s) : s_(s) {}
 
     void CameraPass(const Camera& cam, const Lighting& lighting) {
-        const float aspect = float(s_.frame.width) / float(std::max(1, s_.frame.height));
+        Texture* target = cam.targetTexture.get();
+        const float aspect = target ? float(target->width()) / float(target->height())
+                                    : float(s_.frame.width) / float(std::max(1, s_.frame.height));
         ViewPass pass;
+        pass.target = target;
         pass.view = cam.ViewMatrix();
         pass.projection = cam.ProjectionMatrix(aspect);
         pass.eye = cam.transform().position();
@@ -544,9 +547,14 @@ void RenderFrame() {
     s.frame.height = Screen::Height();
     FrameBuilder builder(s);
     Camera::Active(s.cameras);
-    if (s.cameras.empty()) builder.EmptyPass(kDefaultSky);
+    if (std::none_of(s.cameras.begin(), s.cameras.end(), [](const Camera* c) { return !c->targetTexture; }))
+        builder.EmptyPass(kDefaultSky);
     const Lighting lighting = SceneLighting();
-    for (const Camera* cam : s.cameras) builder.CameraPass(*cam, lighting);
+    // Views drawn into textures first: the screen's cameras of this frame then show them.
+    for (const Camera* cam : s.cameras)
+        if (cam->targetTexture) builder.CameraPass(*cam, lighting);
+    for (const Camera* cam : s.cameras)
+        if (!cam->targetTexture) builder.CameraPass(*cam, lighting);
     builder.ScreenPass();
 
     s.stats.cameras = int(s.cameras.size());

@@ -8,6 +8,7 @@
 #include "engine/render/RenderQueue.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextLabel.h"
+#include "engine/render/Texture.h"
 
 namespace {
 using namespace engine;
@@ -240,6 +241,36 @@ TEST_F(Capture, TexturesReadTheDrawnScreenBack) {
     ASSERT_TRUE(screen.ReadPixels(0, 0, kWidth, kHeight, 0, 0));
     EXPECT_TRUE(Near(screen.GetPixel(int(centre.x), int(centre.y)), Pixel(centre.x, centre.y)));
     EXPECT_TRUE(Near(screen.GetPixel(0, 0), sky));
+}
+
+TEST_F(Capture, ACameraDrawsIntoItsTargetTextureBeforeTheScreenShowsIt) {
+    // An orthographic view of a red sprite on the left half of its square, far from the scene.
+    const Color clear(1.0f, 1.0f, 1.0f, 1.0f);
+    Camera& view = MakeCamera({0, -50, 0}, clear);
+    view.orthographic = true;
+    view.orthographicSize = 1.0f;
+    auto target = std::make_shared<Texture>(32, 32, "view");
+    view.targetTexture = target;
+    SceneObject& mark = Make("Mark");
+    mark.transform().SetPosition({-0.5f, -50, 1});
+    auto& sprite = mark.AddComponent<SpriteRenderer>();
+    sprite.color = {0.9f, 0.1f, 0.1f, 1};
+    sprite.size = {1, 2};
+    // The screen camera looks at a quad that shows the view, unlit.
+    const Color sky(0.1f, 0.2f, 0.9f, 1.0f);
+    Camera& screen = MakeCamera({0, 0, 0}, sky);
+    auto shows = MakeMaterial({1, 1, 1, 1}, MaterialShader::Unlit);
+    shows->SetMainTexture(target);
+    MakeMesh("quad", {0, 0, 3}, shows, Vec3(2.0f));
+    EXPECT_EQ(Camera::Main(), &screen) << "a camera that draws into a texture is never the main one";
+
+    Draw();
+    EXPECT_TRUE(Near(target->GetPixel(8, 16), sprite.color, 0.02f)) << "read back after the frame";
+    EXPECT_TRUE(Near(target->GetPixel(24, 16), clear, 0.02f));
+    const Vec3 left = screen.WorldToScreenPoint({-0.5f, 0, 3}), right = screen.WorldToScreenPoint({0.5f, 0, 3});
+    EXPECT_TRUE(Near(Pixel(left.x, left.y), sprite.color, 0.02f)) << "the screen shows this frame's view";
+    EXPECT_TRUE(Near(Pixel(right.x, right.y), clear, 0.02f));
+    EXPECT_TRUE(Near(Pixel(0, 0), sky)) << "the texture's pass never reaches the screen";
 }
 
 TEST_F(Capture, CapturesAndScreenshotsWritePngsOfTheFrame) {
