@@ -105,6 +105,7 @@ struct Inspector::Impl {
     void Operations(Component& c, const DescribedType& type);
     void StatsWindow();
     void ReloadErrorWindow();
+    std::string Edit(Component& c, std::string_view field, const Json& value);
     bool Apply(Component& c, const FieldInfo& f, const Json& value);
     std::string Save();
     std::string& Text(const std::string& key, const std::string& current);
@@ -115,19 +116,24 @@ struct Inspector::Impl {
     }
 };
 
+std::string Inspector::Impl::Edit(Component& c, std::string_view field, const Json& value) {
+    const std::string error = FieldEdit::Set(c, field, value);
+    if (!error.empty()) return error;
+    const std::string pointer = FieldEdit::ComponentPointer(c);
+    if (!pointer.empty()) edits[pointer + "/" + PointerToken(field)] = FileForm(FieldEdit::Get(c, field));
+    return {};
+}
+
 bool Inspector::Impl::Apply(Component& c, const FieldInfo& f, const Json& value) {
-    const std::string error = FieldEdit::Set(c, f.name, value);
+    const std::string error = Edit(c, f.name, value);
     if (!error.empty()) {
         Status(error, true);
         return false;
     }
-    const std::string pointer = FieldEdit::ComponentPointer(c);
-    if (pointer.empty()) {
+    if (FieldEdit::ComponentPointer(c).empty())
         Status(f.name + " changed (this object is not in the level file: not saved)", false);
-    } else {
-        edits[pointer + "/" + PointerToken(f.name)] = FileForm(FieldEdit::Get(c, f.name));
+    else
         Status(f.name + " changed", false);
-    }
     return true;
 }
 
@@ -590,8 +596,8 @@ SceneObject* Inspector::selected() const { return impl_->selected.Get(); }
 void Inspector::SetReloadError(std::function<std::string()> source) { impl_->reloadError = std::move(source); }
 void Inspector::SetOnSaved(std::function<void()> onSaved) { impl_->onSaved = std::move(onSaved); }
 const std::map<std::string, nlohmann::ordered_json>& Inspector::edits() const { return impl_->edits; }
-void Inspector::RecordEdit(const std::string& pointer, const nlohmann::ordered_json& value) {
-    impl_->edits[pointer] = FileForm(value);
+std::string Inspector::Edit(Component& component, std::string_view field, const nlohmann::ordered_json& value) {
+    return impl_->Edit(component, field, value);
 }
 
 std::string Inspector::SaveValues() { return impl_->Save(); }

@@ -11,8 +11,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace engine {
+class Component;
 class FrameLoop;
 class SceneObject;
 }  // namespace engine
@@ -53,9 +55,9 @@ public:
 
     /// Edits not yet saved, by the JSON pointer of the field in the level file, in file form.
     const std::map<std::string, nlohmann::ordered_json>& edits() const;
-    /// Records an edit made through FieldEdit so "Save values" writes it (the inspector's own
-    /// widgets call this; tests may too).
-    void RecordEdit(const std::string& pointer, const nlohmann::ordered_json& value);
+    /// What a widget does: sets the field through FieldEdit and, when the object came from the
+    /// level file, keeps the edit for "Save values". Returns "" or the loader's message.
+    std::string Edit(Component& component, std::string_view field, const nlohmann::ordered_json& value);
     /// Writes the edits into the running level's file, changing nothing else in it.
     /// Returns "" or what went wrong; the edits are kept when it fails.
     std::string SaveValues();

@@ -2,10 +2,14 @@
 // selected object's fields in them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "engine/core/Screen.h"
+#include "engine/level/LevelText.h"
 #include "engine/platform/HeadlessContext.h"
 #include "engine/reflect/Description.h"
 #include "engine/render/Renderer.h"
@@ -85,6 +89,75 @@ TEST_F(InspectorTest, ItsWindowsDrawOverTheGameWithTheSelectedObjectsFields) {
     Step();
     ASSERT_TRUE(render::ReadPixels(pixels, w, h));
     EXPECT_GT(Share(0, 0, kWidth, kHeight, sky, 0.02f), 0.99f);
+}
+
+}  // namespace
+
+namespace {
+namespace fs = std::filesystem;
+
+TEST_F(InspectorTest, SaveValuesChangesOnlyTheEditedValuesOfTheLevelFile) {
+    const fs::path dir = fs::temp_directory_path() / "inspector_save";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string original = R"({
+  // Tuned by hand: keep these comments.
+  "format": "runner-level/1",
+  "scene": [
+    { "name": "Camera", "components": [{ "type": "Camera" }] },
+    { "name": "Player",   /* the avatar */
+      "components": [ { "type": "Runner", "verSpeed": 8,   "lean": [ 0, 1.5,0 ] } ] }
+  ]
+})";
+    std::ofstream(dir / "level.json") << original;
+    const LevelSource source = LevelSource::FromFile(dir / "level.json");
+    Level::Load(source, scene);
+    tools::Inspector inspector;
+    Runner& runner = *scene.Find("Player")->GetComponent<Runner>();
+    EXPECT_EQ(inspector.Edit(runner, "verSpeed", 12.5f), "");
+    EXPECT_EQ(inspector.Edit(runner, "lean", nlohmann::ordered_json::parse("[0.25, 1.5, 0]")), "");
+    EXPECT_NE(inspector.Edit(runner, "verSpeed", "fast"), "") << "refused, and not kept for saving";
+    EXPECT_EQ(inspector.edits().size(), 2u);
+
+    EXPECT_EQ(inspector.SaveValues(), "");
+    std::ifstream in(dir / "level.json");
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string expected = original;
+    expected.replace(expected.find("8,   \"lean\""), 1, "12.5");
+    expected.replace(expected.find("[ 0, 1.5,0 ]"), 12, "[0.25, 1.5, 0]");
+    EXPECT_EQ(saved, expected);
+    EXPECT_TRUE(inspector.edits().empty());
+
+    // The saved file loads with the edited values.
+    scene.Clear();
+    Level::Load(LevelSource::FromFile(dir / "level.json"), scene);
+    EXPECT_EQ(scene.Find("Player")->GetComponent<Runner>()->verSpeed, 12.5f);
+    EXPECT_EQ(scene.Find("Player")->GetComponent<Runner>()->lean.x, 0.25f);
+    fs::remove_all(dir);
+}
+
+TEST(LevelText, SetValueReplacesInPlaceOrAddsAMissingFieldAndNamesWhatItCannotFind) {
+    struct Case {
+        const char* pointer;
+        const char* value;
+        const char* expected;  ///< the whole text after, or the error
+    };
+    const std::string text = R"({"a": [1, {"b": 2 /* two */}], "c": {}, "d": {"e": true}})";
+    const Case cases[] = {
+        {"/a/1/b", "3", R"({"a": [1, {"b": 3 /* two */}], "c": {}, "d": {"e": true}})"},
+        {"/a/0", "0.1", R"({"a": [0.1, {"b": 2 /* two */}], "c": {}, "d": {"e": true}})"},
+        {"/c/x", R"({"ref": "/P"})", R"({"a": [1, {"b": 2 /* two */}], "c": {"x": {"ref": "/P"}}, "d": {"e": true}})"},
+        {"/d/f", "[1, 2]", R"({"a": [1, {"b": 2 /* two */}], "c": {}, "d": {"e": true, "f": [1, 2]}})"},
+        {"/a/5", "1", "no value at /a/5"},
+        {"/z/y", "1", "no value at /z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        std::string edited = text;
+        const std::string problem = LevelText::SetValue(edited, c.pointer, nlohmann::ordered_json::parse(c.value));
+        EXPECT_EQ(problem.empty() ? edited : problem, c.expected);
+    }
+    EXPECT_EQ(LevelText::Format(nlohmann::ordered_json(0.1f)), "0.1") << "floats in their shortest form";
 }
 
 }  // namespace
