@@ -155,7 +155,11 @@ void BM_RunnerPhysics(benchmark::State& state) {
         driver.bullets.push_back(&o.transform());
     }
 
-    for (int f = 0; f < kWarmUpFrames; ++f) loop.RunFrame(kFrame);
+    // The first frame sees the whole track join; the tree the queries search is as deep as it is
+    // left then.
+    loop.RunFrame(kFrame);
+    const size_t treeDepthAfterLoad = Physics::GetStats().queryTreeDepth;
+    for (int f = 1; f < kWarmUpFrames; ++f) loop.RunFrame(kFrame);
     counts = {};
     physicsTime = queryTime = {};
     std::vector<double> frameMs;
@@ -181,6 +185,8 @@ void BM_RunnerPhysics(benchmark::State& state) {
     state.counters["queries_ms"] = std::chrono::duration<double, std::milli>(queryTime).count() / frames;
     state.counters["candidatePairs"] = double(stats.candidatePairs);
     state.counters["touchingPairs"] = double(stats.touchingPairs);
+    state.counters["treeDepthAfterLoad"] = double(treeDepthAfterLoad);
+    state.counters["treeDepth"] = double(stats.queryTreeDepth);
 
     const std::pair<const char*, std::pair<int64_t, int64_t>> checks[] = {
         {"recycles", {counts.recycles, scale.expected.recycles}},
@@ -197,6 +203,9 @@ void BM_RunnerPhysics(benchmark::State& state) {
             mismatches += std::string(mismatches.empty() ? "" : ", ") + name + " " + std::to_string(values.first) +
                           " (expected " + std::to_string(values.second) + ")";
     }
+    const Clock::time_point clearStart = Clock::now();
+    scene.Clear();
+    state.counters["clear_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - clearStart).count();
     if (!mismatches.empty()) state.SkipWithError(("counts differ from the reference port: " + mismatches).c_str());
 }
 BENCHMARK(BM_RunnerPhysics)

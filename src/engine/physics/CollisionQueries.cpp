@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/CollisionWorldImpl.h"
@@ -16,11 +17,13 @@ namespace engine::detail {
 
 namespace {
 
-// A collider that moves in two report rounds running leaves the tree for the movers' list; one
-// that then stands still this many rounds goes back.
+// A collider that moved (or joined) waits in the movers' list until it stood still this many
+// report rounds; a new one goes into a tree at the next report.
 constexpr uint64_t kSettleRounds = 4;
-// Below this many leaves the tree is left as it grew.
+// The young tree merges into the big one once it holds more than an eighth of it, or this many.
 constexpr int kBalanceFrom = 64;
+// Bullet's top-down build finishes small subtrees bottom-up, which costs the cube of their size.
+constexpr int kBottomUpBelow = 8;
 
 struct ToCallback final : btDbvt::ICollide {
     explicit ToCallback(btBroadphaseAabbCallback& callback) : callback_(callback) {}
@@ -41,16 +44,16 @@ btBroadphaseProxy* QueryTree::createProxy(const btVector3& aabbMin, const btVect
     p.m_aabbMax = aabbMax;
     p.m_uniqueId = 0;
     (void)shapeType;
+    // New ones wait in the flat list until the next report settles them into a tree in bulk.
     p.movedAt = 0;
-    p.mover = -1;
-    Insert(p);
+    p.leaf = nullptr;
+    AddMover(p);
     return &p;
 }
 
-void QueryTree::Insert(QueryProxy& p) {
-    const btDbvtVolume volume = btDbvtVolume::FromMM(p.m_aabbMin, p.m_aabbMax);
-    p.leaf = tree_.insert(volume, &p);
-    ++fresh_;
+void QueryTree::AddMover(QueryProxy& p) {
+    p.mover = int32_t(movers_.size());
+    movers_.push_back({p.m_aabbMin, p.m_aabbMax, &p});
 }
 
 void QueryTree::DropMover(QueryProxy& p) {
@@ -61,21 +64,23 @@ void QueryTree::DropMover(QueryProxy& p) {
     p.mover = -1;
 }
 
+void QueryTree::RemoveLeaf(QueryProxy& p) {
+    (p.young ? young_ : tree_).remove(p.leaf);
+    p.leaf = nullptr;
+}
+
 void QueryTree::destroyProxy(btBroadphaseProxy* proxy, btDispatcher*) {
     auto& p = static_cast<QueryProxy&>(*proxy);
-    if (p.mover >= 0) {
+    if (p.mover >= 0)
         DropMover(p);
-    } else if (p.leaf) {
-        tree_.remove(p.leaf);
-        p.leaf = nullptr;
-    }
+    else if (p.leaf)
+        RemoveLeaf(p);
 }
 
 void QueryTree::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher*) {
     auto& p = static_cast<QueryProxy&>(*proxy);
     p.m_aabbMin = aabbMin;
     p.m_aabbMax = aabbMax;
-    const bool movedLately = p.movedAt != 0 && p.movedAt + 1 >= round_;
     p.movedAt = round_;
     if (p.mover >= 0) {
         Mover& m = movers_[size_t(p.mover)];
@@ -83,17 +88,10 @@ void QueryTree::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, cons
         m.hi = aabbMax;
         return;
     }
-    if (movedLately) {
-        // Moving every frame: a tree update per frame costs more than testing it in each query.
-        tree_.remove(p.leaf);
-        p.leaf = nullptr;
-        p.mover = int32_t(movers_.size());
-        movers_.push_back({aabbMin, aabbMax, &p});
-        return;
-    }
-    btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    tree_.update(p.leaf, volume);
-    ++fresh_;
+    // Out of the tree until it has stood still a while: one moving every frame would otherwise
+    // cost a tree update a frame, more than testing it in each query.
+    RemoveLeaf(p);
+    AddMover(p);
 }
 
 void QueryTree::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
@@ -101,31 +99,61 @@ void QueryTree::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3&
     aabbMax = proxy->m_aabbMax;
 }
 
+void QueryTree::InsertScrambled(btDbvt& tree, std::vector<QueryProxy*>& proxies, bool young) {
+    // Leaves inserted one by one in the order of the track make a chain of the tree, and each
+    // insertion then walks all of it; a stride through the list spreads them out.
+    const size_t n = proxies.size();
+    size_t stride = std::max<size_t>(1, size_t(double(n) * 0.618));
+    while (std::gcd(stride, n) != 1) ++stride;
+    for (size_t i = 0, at = 0; i < n; ++i, at = (at + stride) % n) {
+        QueryProxy& p = *proxies[at];
+        p.leaf = tree.insert(btDbvtVolume::FromMM(p.m_aabbMin, p.m_aabbMax), &p);
+        p.young = young;
+    }
+}
+
 void QueryTree::SettleMovers() {
+    settled_.clear();
     for (size_t i = 0; i < movers_.size();) {
         QueryProxy& p = *movers_[i].proxy;
-        if (p.movedAt + kSettleRounds > round_) {
+        if (p.movedAt != 0 && p.movedAt + kSettleRounds > round_) {
             ++i;
             continue;
         }
         DropMover(p);
-        Insert(p);
+        settled_.push_back(&p);
     }
+    if (settled_.empty()) return;
+    InsertScrambled(young_, settled_, true);
+    youngFresh_ += settled_.size();
 }
 
 void QueryTree::Prepare() {
-    if (tree_.m_leaves < kBalanceFrom || fresh_ * 2 < size_t(tree_.m_leaves)) return;
-    // A level that was just loaded (or a big recycle) went in one leaf at a time, often in the
-    // order of the track, which leaves a chain of a tree; queries then walk most of it.
-    tree_.optimizeTopDown(8);
-    fresh_ = 0;
+    if (young_.m_leaves > std::max(kBalanceFrom, tree_.m_leaves / 8)) {
+        struct Collect final : btDbvt::ICollide {
+            explicit Collect(std::vector<QueryProxy*>& out) : out_(out) {}
+            void Process(const btDbvtNode* leaf) override { out_.push_back(static_cast<QueryProxy*>(leaf->data)); }
+            std::vector<QueryProxy*>& out_;
+        } collect(settled_);
+        settled_.clear();
+        btDbvt::enumLeaves(young_.m_root, collect);
+        young_.clear();
+        young_.m_leaves = 0;  // clear() frees the nodes but leaves the count
+        InsertScrambled(tree_, settled_, false);
+        tree_.optimizeTopDown(kBottomUpBelow);
+        youngFresh_ = 0;
+    } else if (youngFresh_ >= std::max<size_t>(8, size_t(young_.m_leaves) / 4)) {
+        young_.optimizeTopDown(kBottomUpBelow);
+        youngFresh_ = 0;
+    }
 }
 
 void QueryTree::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                         const btVector3& aabbMin, const btVector3& aabbMax) {
     ToCallback toCallback(callback);
-    tree_.rayTestInternal(tree_.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
-                          callback.m_lambda_max, aabbMin, aabbMax, stack_, toCallback);
+    for (const btDbvt* t : {&tree_, &young_})
+        t->rayTestInternal(t->m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
+                           callback.m_lambda_max, aabbMin, aabbMax, stack_, toCallback);
     for (size_t i = 0; i < movers_.size(); ++i) {
         const Mover& m = movers_[i];
         const btVector3 bounds[2] = {m.lo - aabbMax, m.hi - aabbMin};
@@ -138,7 +166,7 @@ void QueryTree::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroa
 void QueryTree::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
     ToCallback toCallback(callback);
     const btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    tree_.collideTVNoStackAlloc(tree_.m_root, volume, stack_, toCallback);
+    for (const btDbvt* t : {&tree_, &young_}) t->collideTVNoStackAlloc(t->m_root, volume, stack_, toCallback);
     for (size_t i = 0; i < movers_.size(); ++i) {
         const Mover& m = movers_[i];
         if (TestAabbAgainstAabb2(m.lo, m.hi, aabbMin, aabbMax)) callback.process(m.proxy);

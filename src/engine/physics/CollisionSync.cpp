@@ -32,11 +32,13 @@ uint32_t CollisionWorld::Impl::TakeId(Body& b) {
     } else {
         id = uint32_t(bodies.size());
         bodies.push_back(nullptr);
+        members.emplace_back();
         placed.emplace_back();
         touchedAt.push_back(0);
         inStill.push_back(0);
     }
     bodies[id] = &b;
+    members[id] = {b.collider, b.order, b.collider->membership_, b.joinedAt};
     placed[id] = Placed{};
     return id;
 }
@@ -134,7 +136,7 @@ void CollisionWorld::Add(Collider& c) {
     c.membership_ = w.nextMembership;
     Body& b = *c.body_;
     b.joinedAt = w.reports;
-    b.id = w.TakeId(b);
+    b.id = w.TakeId(b);  // after the membership and join time it keeps
     b.placed = false;
     ++w.colliders;
     // Bullet sees the collider at the next sync, by which time a collider added at run time has

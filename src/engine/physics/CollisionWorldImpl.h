@@ -12,6 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,6 +68,7 @@ struct Placed {
 /// A body's entry in the query tree: a leaf of the still colliders' tree, or a mover.
 struct QueryProxy : btBroadphaseProxy {
     btDbvtNode* leaf = nullptr;
+    bool young = false;
     int32_t mover = -1;
     /// The report round it last moved in; 0: never since it joined.
     uint64_t movedAt = 0;
@@ -117,10 +119,12 @@ inline Body& BodyOf(const btBroadphaseProxy* proxy) {
     return BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
 }
 
-/// What Bullet's queries search instead of its own broadphase: a tree of the still colliders,
-/// built balanced (top-down) whenever much of it is new, and a flat list of movers, tested one by
-/// one, so that a collider moving every frame never costs a tree update. Bullet never computes
-/// pairs here; the pair cache stays empty.
+/// What Bullet's queries search instead of its own broadphase. Still colliders sit in a tree
+/// built balanced (top-down); those that joined or jumped since go to a small young tree,
+/// rebuilt as it grows and merged into the big one (rebuilt too) once it holds an eighth as
+/// much, so that a loaded level or a recycled track never leaves a chain of a tree behind.
+/// Movers are kept in a flat list and tested one by one in each query, so that a collider moving
+/// every frame never costs a tree update. Bullet never computes pairs here.
 class QueryTree final : public btBroadphaseInterface {
 public:
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
@@ -140,11 +144,11 @@ public:
 
     /// The report round that moves now count for.
     void SetRound(uint64_t round) { round_ = round; }
-    /// Movers that stood still for a few rounds go back into the tree.
+    /// Movers that stood still for a few rounds go back into the trees.
     void SettleMovers();
-    /// Rebuilds the tree balanced when much of it was inserted since the last build.
+    /// Rebuilds and merges the trees as they need it; before each query.
     void Prepare();
-    int Depth() const { return btDbvt::maxdepth(tree_.m_root); }
+    int Depth() const { return std::max(btDbvt::maxdepth(tree_.m_root), btDbvt::maxdepth(young_.m_root)); }
     size_t MoverCount() const { return movers_.size(); }
 
 private:
@@ -152,14 +156,18 @@ private:
         btVector3 lo, hi;
         QueryProxy* proxy;
     };
-    void Insert(QueryProxy& p);
+    void AddMover(QueryProxy& p);
     void DropMover(QueryProxy& p);
+    void RemoveLeaf(QueryProxy& p);
+    static void InsertScrambled(btDbvt& tree, std::vector<QueryProxy*>& proxies, bool young);
 
     btDbvt tree_;
+    btDbvt young_;
     std::vector<Mover> movers_;
     btNullPairCache noPairs_;
     btAlignedObjectArray<const btDbvtNode*> stack_;
-    size_t fresh_ = 0;  // leaves inserted since the last balanced build
+    std::vector<QueryProxy*> settled_;
+    size_t youngFresh_ = 0;  // leaves inserted into the young tree since it was last built
     uint64_t round_ = 1;
 };
 
@@ -209,6 +217,14 @@ struct CollisionWorld::Impl {
     void ReleaseId(uint32_t id);
 
     // --- per body id
+    /// What a report needs of a joined collider, without visiting it.
+    struct Member {
+        Collider* collider = nullptr;
+        uint32_t order = 0;
+        uint32_t membership = 0;
+        uint64_t joinedAt = 0;
+    };
+    std::vector<Member> members;
     std::vector<Body*> bodies;
     std::vector<Placed> placed;
     std::vector<uint64_t> touchedAt;  // the report round it last moved, changed, joined or left in

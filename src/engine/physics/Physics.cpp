@@ -17,12 +17,14 @@ struct TriggerDelivery {
 
     static void ToComponentsOf(Collider& receiver, Collider& other, const TriggerPair& p) {
         SceneObject& object = receiver.gameObject();
+        // Most colliders' objects (bullets, track pieces) have no one listening.
+        if (!object.HearsTriggers()) return;
         // By index: a hook may add components (the list may move). The receiver being in the
         // world means its object is active; each component still needs to be enabled and alive.
         const auto& components = object.components();
         for (size_t i = 0; i < components.size(); ++i) {
             Component& c = *components[i];
-            if (&c == &object.transform() || !c.enabled() || c.IsInvalidated()) continue;
+            if (!c.HearsTriggers() || !c.enabled() || c.IsInvalidated()) continue;
             if (!Lasts(p)) return;
             if (p.entered)
                 c.OnTriggerEnter(other);

@@ -34,15 +34,22 @@ void RadixSort(std::vector<T>& v, std::vector<T>& scratch, KeyOf keyOf, int byte
         std::sort(v.begin(), v.end(), [&](const T& x, const T& y) { return keyOf(x) < keyOf(y); });
         return;
     }
+    // Only digits in which some keys differ need a pass (pair keys use few of their bits).
+    const uint64_t first = keyOf(v[0]);
+    uint64_t differ = 0;
+    for (const T& x : v) differ |= keyOf(x) ^ first;
+    int digits[8], count = 0;
+    for (int d = 0; d < bytes; ++d)
+        if ((differ >> (8 * d)) & 0xff) digits[count++] = d;
     uint32_t counts[8][256] = {};
     for (const T& x : v) {
         const uint64_t k = keyOf(x);
-        for (int d = 0; d < bytes; ++d) ++counts[d][(k >> (8 * d)) & 0xff];
+        for (int i = 0; i < count; ++i) ++counts[i][(k >> (8 * digits[i])) & 0xff];
     }
     scratch.resize(n);
-    for (int d = 0; d < bytes; ++d) {
-        uint32_t* c = counts[d];
-        if (c[(keyOf(v[0]) >> (8 * d)) & 0xff] == n) continue;
+    for (int i = 0; i < count; ++i) {
+        const int d = digits[i];
+        uint32_t* c = counts[i];
         uint32_t sum = 0;
         for (int i = 0; i < 256; ++i) {
             const uint32_t here = c[i];
@@ -132,7 +139,7 @@ void CollisionWorld::Impl::FindNewPairs() {
     auto consider = [this](uint32_t a, uint32_t b) {
         ++candidates;
         if (!Touching(a, b)) return;
-        uint32_t oa = bodies[a]->order, ob = bodies[b]->order;
+        uint32_t oa = members[a].order, ob = members[b].order;
         if (oa > ob) {
             std::swap(a, b);
             std::swap(oa, ob);
@@ -189,16 +196,16 @@ const std::vector<TriggerPair>& CollisionWorld::Impl::FindTriggerPairs() {
     size_t last = 0;
     for (const PairRecord& p : current) {
         while (last < previous.size() && previous[last].key < p.key) ++last;
-        const Body& a = *bodies[p.a];
-        const Body& b = *bodies[p.b];
+        const Member& a = members[p.a];
+        const Member& b = members[p.b];
         // The same two colliders touched at the last report, and neither has left since.
         const bool lasted = last < previous.size() && previous[last].key == p.key && a.joinedAt + 1 < reports &&
                             b.joinedAt + 1 < reports;
         TriggerPair& out = pairs.emplace_back();
         out.first = a.collider;
         out.second = b.collider;
-        out.firstMembership = a.collider->membership_;
-        out.secondMembership = b.collider->membership_;
+        out.firstMembership = a.membership;
+        out.secondMembership = b.membership;
         out.entered = !lasted;
     }
     previous.swap(current);

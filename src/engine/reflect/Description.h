@@ -178,7 +178,7 @@ public:
             T::Describe(d);
         }
     }
-    std::unique_ptr<Component> Create() const override { return std::make_unique<T>(); }
+    std::unique_ptr<Component> Create() const override { return MakeComponent<T>(); }
 };
 }  // namespace detail
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/routine/RoutineOwner.h"
 #include "engine/scene/Object.h"
@@ -51,6 +53,9 @@ public:
     LifeState lifeState() const { return state_; }
 
     std::string_view DebugName() const override;
+    /// False only when its type is known not to override OnTriggerEnter or OnTriggerStay, so
+    /// that trigger reports can pass it by.
+    bool HearsTriggers() const { return hearsTriggers_; }
 
     /// Once, when the object is created (loaded or cloned), or at its first activation.
     virtual void OnCreate() {}
@@ -71,12 +76,26 @@ protected:
 
 private:
     friend class Lifecycle;
+    template <class T>
+    friend std::unique_ptr<T> MakeComponent();
 
     SceneObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     /// The designer's flag; whether OnEnable has run is in state_.
     bool enabled_ = true;
     LifeState state_ = LifeState::Attached;
+    bool hearsTriggers_ = true;
 };
+
+/// A new, unattached component of type T (every factory of the engine makes them so).
+template <class T>
+std::unique_ptr<T> MakeComponent() {
+    auto c = std::make_unique<T>();
+    // A type that inherits both hooks from Component names them as Component's members.
+    using Hook = void (Component::*)(Collider&);
+    c->hearsTriggers_ =
+        !std::is_same_v<decltype(&T::OnTriggerEnter), Hook> || !std::is_same_v<decltype(&T::OnTriggerStay), Hook>;
+    return c;
+}
 
 }  // namespace engine

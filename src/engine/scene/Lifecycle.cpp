@@ -62,6 +62,7 @@ void Lifecycle::Attach(Component& c, SceneObject& object, const ComponentType* t
     c.object_ = &object;
     c.type_ = type;
     c.enabled_ = enabled;
+    if (c.hearsTriggers_) ++object.triggerHearers_;
 }
 
 void Lifecycle::Wake(Component& c) {

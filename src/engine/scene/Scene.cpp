@@ -230,11 +230,20 @@ void Scene::FlushDestroyed() {
                     if (!p->gameObject().IsDestroyed()) std::erase(p->children_, root->transform_);
                     root->transform_->parent_ = nullptr;
                 } else {
-                    RemoveRoot(*root);
-                    std::erase(templates_, root);
+                    goneRoots_.push_back(root);
                 }
             }
             flushing_.clear();
+            // One pass for the whole batch: a cleared scene's roots go at once, not a scan each.
+            if (!goneRoots_.empty()) {
+                std::sort(goneRoots_.begin(), goneRoots_.end());
+                const auto gone = [this](SceneObject* o) {
+                    return std::binary_search(goneRoots_.begin(), goneRoots_.end(), o);
+                };
+                std::erase_if(roots_, gone);
+                std::erase_if(templates_, gone);
+                goneRoots_.clear();
+            }
         }
         if (anyDestroyedComponent_) {
             anyDestroyedComponent_ = false;

@@ -108,7 +108,8 @@ private:
     std::deque<ComponentList> lists_;
     std::vector<Component*> startQueue_;
     std::vector<SceneObject*> pendingDestroy_;
-    std::vector<SceneObject*> flushing_;  // reused by FlushDestroyed
+    std::vector<SceneObject*> flushing_;   // reused by FlushDestroyed
+    std::vector<SceneObject*> goneRoots_;  // reused by FlushDestroyed
     std::vector<SceneObject*> batch_;
     std::vector<SceneObject*> batchStarts_;  // reused by EndBatch
     int batchDepth_ = 0;

@@ -8,7 +8,7 @@ namespace engine {
 
 SceneObject::SceneObject(Scene& scene, std::string name, uint64_t id)
     : scene_(&scene), name_(std::move(name)), id_(id) {
-    auto transform = std::make_unique<Transform>();
+    auto transform = MakeComponent<Transform>();
     Lifecycle::Attach(*transform, *this, nullptr, true);
     transform_ = transform.get();
     components_.push_back(std::move(transform));

@@ -81,11 +81,14 @@ public:
     }
     template <class T>
     T& AddComponent() {
-        return static_cast<T&>(Attach(std::make_unique<T>(), ComponentTypes::Find(typeid(T))));
+        return static_cast<T&>(Attach(MakeComponent<T>(), ComponentTypes::Find(typeid(T))));
     }
     /// Adds a component of a registered type; its OnCreate/OnEnable run now if the object is active.
     Component& AddComponent(const ComponentType& type);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    /// Whether a component that ever joined the object may override a trigger hook; when not,
+    /// trigger reports skip the object.
+    bool HearsTriggers() const { return triggerHearers_ > 0; }
 
     std::string_view DebugName() const override { return name_; }
 
@@ -108,6 +111,8 @@ private:
     uint64_t id_;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    // Components that may hear triggers, counted as they join (never less than the live ones).
+    int triggerHearers_ = 0;
 };
 
 }  // namespace engine

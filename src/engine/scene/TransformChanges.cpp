@@ -7,21 +7,37 @@
 namespace engine {
 
 TransformChanges::Reader TransformChanges::AddReader() {
-    cursors_.push_back(entries_.size());
+    ++readers_;
+    auto gone = std::find(cursors_.begin(), cursors_.end(), kGone);
+    if (gone == cursors_.end()) gone = cursors_.insert(cursors_.end(), kGone);
+    *gone = entries_.size();
     Settle();
-    return Reader(cursors_.size() - 1);
+    return Reader(gone - cursors_.begin());
+}
+
+void TransformChanges::RemoveReader(Reader reader) {
+    if (cursors_[reader] == kGone) return;
+    cursors_[reader] = kGone;
+    --readers_;
+    Settle();
 }
 
 void TransformChanges::Settle() {
-    nearest_ = *std::min_element(cursors_.begin(), cursors_.end());
-    furthest_ = *std::max_element(cursors_.begin(), cursors_.end());
+    nearest_ = entries_.size();
+    furthest_ = 0;
+    for (size_t c : cursors_) {
+        if (c == kGone) continue;
+        nearest_ = std::min(nearest_, c);
+        furthest_ = std::max(furthest_, c);
+    }
 }
 
 bool TransformChanges::Record(Transform& t) {
     if (nearest_ == entries_.size() && !entries_.empty()) {
         // Every reader has seen everything: start over instead of growing.
         entries_.clear();
-        std::fill(cursors_.begin(), cursors_.end(), 0);
+        for (size_t& c : cursors_)
+            if (c != kGone) c = 0;
         nearest_ = furthest_ = 0;
         ++epoch_;
     }

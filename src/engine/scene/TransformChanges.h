@@ -19,20 +19,22 @@ public:
     /// A consumer's place in the list, starting at its end.
     using Reader = uint32_t;
     static Reader AddReader();
+    /// The reader reads no more; its place may go to a later one.
+    static void RemoveReader(Reader reader);
 
     /// Calls `visit(Transform&)` for every transform that changed since this reader's last call
     /// (each once), in the order they first changed. Changes made by `visit` are seen in the same
     /// call.
     template <class Visit>
     static void Take(Reader reader, Visit&& visit) {
-        size_t& cursor = cursors_[reader];
-        for (; cursor < entries_.size(); ++cursor)
-            if (Transform* t = entries_[cursor]) visit(*t);
+        // By index: `visit` may record more changes, which can move the list.
+        for (; cursors_[reader] < entries_.size(); ++cursors_[reader])
+            if (Transform* t = entries_[cursors_[reader]]) visit(*t);
         Settle();
     }
 
     /// Whether anyone listens; when not, changing a transform records nothing.
-    static bool HasReaders() { return !cursors_.empty(); }
+    static bool HasReaders() { return readers_ > 0; }
 
 private:
     friend class Transform;
@@ -43,7 +45,9 @@ private:
     static void Settle();
 
     static inline std::vector<Transform*> entries_;
-    static inline std::vector<size_t> cursors_;
+    static inline std::vector<size_t> cursors_;  // kGone for a removed reader
+    static inline size_t readers_ = 0;
+    static constexpr size_t kGone = ~size_t(0);
     // Bumped whenever the list starts over, so that an old slot number is recognised as stale.
     static inline uint32_t epoch_ = 1;
     static inline size_t nearest_ = 0;   // the smallest cursor
