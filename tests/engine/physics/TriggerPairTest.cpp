@@ -1,5 +1,6 @@
-// The trigger pairs found by the collision world's own sweep: exact shape overlaps (not boxes),
-// pairs kept while nothing moves, and colliders changed in every way the world must notice.
+// The trigger pairs found by the collision world's own sweep: exact shape overlaps of every kind
+// of shape, pairs kept while nothing moves, and colliders changed in every way the world must
+// notice. (Pairs that part inside their bounds: TriggerShapeTest.)
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -101,17 +102,6 @@ TEST_F(TriggerPairTest, ShapesTouchExactlyNotByTheirBoundingBoxes) {
         Step();
         TakeReports();
     }
-}
-
-TEST_F(TriggerPairTest, APairEndsWhenTheShapesPartWhileTheirBoxesStillOverlap) {
-    Box("wall", Vec3(0.0f)).gameObject().AddComponent<TriggerLog>();
-    SphereCollider& ball = Sphere("ball", {0.55f, 0.55f, 0}, 0.1f, 0, true);
-    Step();
-    EXPECT_EQ(TakeReports(), (Lines{"wall enter ball"}));
-    // Round the edge: the bounds still overlap, the sphere no longer reaches the box.
-    ball.transform().SetLocalPosition({0.58f, 0.58f, 0});
-    Step();
-    EXPECT_TRUE(TakeReports().empty());
 }
 
 TEST_F(TriggerPairTest, AStillColliderHearsAMoverPassThroughOverSeveralFrames) {
