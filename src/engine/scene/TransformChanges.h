@@ -44,8 +44,9 @@ private:
     static void Forget(Transform& t);
     static void Settle();
 
-    static inline std::vector<Transform*> entries_;
-    static inline std::vector<size_t> cursors_;  // kGone for a removed reader
+    // Never destroyed: transforms freed during static destruction still look themselves up.
+    static inline std::vector<Transform*>& entries_ = *new std::vector<Transform*>;
+    static inline std::vector<size_t>& cursors_ = *new std::vector<size_t>;  // kGone for a removed reader
     static inline size_t readers_ = 0;
     static constexpr size_t kGone = ~size_t(0);
     // Bumped whenever the list starts over, so that an old slot number is recognised as stale.
