@@ -56,6 +56,8 @@ public:
     /// Every object of the scene in a stable order: roots in order, each depth first.
     void CollectObjects(std::vector<SceneObject*>& out) const;
     size_t ObjectCount() const { return objects_.size(); }
+    /// Objects created since the scene was made (loaded, cloned or built in code), never less.
+    uint64_t CreatedCount() const { return nextId_ - 1; }
 
     /// Every component of this scene that is a T (or derives from it), in creation order,
     /// templates left out. The first call for a type builds its list; the scene keeps it up to

@@ -2,49 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
-#include <new>
 
 #include "RoutineTestSupport.h"
 #include "engine/routine/FramePool.h"
-
-namespace {
-// Every global operator new of this test binary goes through here.
-std::size_t g_allocations = 0;
-
-void* CountedAllocate(std::size_t size, std::size_t alignment = 0) {
-    ++g_allocations;
-    if (size == 0) size = 1;
-    void* p = alignment > alignof(std::max_align_t)
-                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc(size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAllocate(size); }
-void* operator new[](std::size_t size) { return CountedAllocate(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return CountedAllocate(size, std::size_t(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return CountedAllocate(size, std::size_t(a)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/AllocationCounter.h"
 
 namespace routine_test {
 namespace {
@@ -83,10 +44,10 @@ TEST(FramePool, SteadyPlayNeverCallsOperatorNew) {
     Play(owner, driver, gate);  // warm-up: fills the pool and the scheduler's tables
     ASSERT_EQ(owner.RunningRoutineCount(), 0u);
     const FramePool::Stats warm = FramePool::Instance().GetStats();
-    const std::size_t before = g_allocations;
+    const std::size_t before = testing_support::AllocationCount();
     Play(owner, driver, gate);
     Play(owner, driver, gate);
-    const std::size_t after = g_allocations;
+    const std::size_t after = testing_support::AllocationCount();
     const FramePool::Stats played = FramePool::Instance().GetStats();
 
     EXPECT_EQ(after - before, 0u);
