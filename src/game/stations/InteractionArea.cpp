@@ -1,5 +1,6 @@
 #include "game/stations/InteractionArea.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engine/physics/BoxCollider.h"
@@ -26,8 +27,14 @@ void InteractionArea::CreateBoxCollider() {
     const Vec3 scale = transform().localScale();
     BoxCollider& box = gameObject().AddComponent<BoxCollider>();
     box.center = playerEntryPt;
-    box.size =
-        Vec3(2.0f * playerChkSize.x / scale.x, 2.0f * playerChkSize.y / scale.y, 2.0f * playerChkSize.z / scale.z);
+    // Colliders take a negative scale as its magnitude; a flat axis (scale 0) stays flat
+    // whatever the size, so it keeps the world size instead of dividing by zero.
+    Vec3 size(0.0f);
+    for (int i = 0; i < 3; ++i) {
+        const float s = std::abs(scale[i]);
+        size[i] = 2.0f * playerChkSize[i] / (s > 0.0f ? s : 1.0f);
+    }
+    box.size = size;
     box.isTrigger = true;
 }
 

@@ -33,6 +33,14 @@ constexpr int kStarRemoval = 5;
 constexpr float kStationCamTilt = 40.0f;
 const Vec3 kDown(0.0f, -1.0f, 0.0f);
 
+// Not std::clamp: designer bounds may come the wrong way round (a negative boundaryX), which
+// std::clamp leaves undefined; the lower bound is tested first and wins then.
+float ClampMinFirst(float v, float lo, float hi) {
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+
 const Curve* PopCurve() { return GameManager::instance ? &GameManager::instance->popCurve : nullptr; }
 
 // The controller's routines run on other components (the avatar, the station), so they hold it
@@ -106,7 +114,7 @@ void InteractionHandler::Move() {
     pos += Vec3(1, 0, 0) * h * horSpeed * dt;
     pos += Vec3(0, 0, 1) * verSpeed * dt;
     pos.y = hand.localPosition().y;
-    pos.x = std::clamp(pos.x, -boundaryX, boundaryX);
+    pos.x = ClampMinFirst(pos.x, -boundaryX, boundaryX);
     hand.SetLocalPosition(pos);
 
     // Only keys and sticks tilt the hand; a drag steers it without turning it.

@@ -4,6 +4,7 @@
 
 #include "engine/anim/ParticleEffect.h"
 #include "engine/input/Input.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
@@ -322,4 +323,28 @@ TEST_F(StationFlowTest, CashPopupsStartAboveTheirPointDriftAlongZAtFullAlphaAndA
     pool.SpawnPar({0, 0, 0}, "5");
     EXPECT_EQ(folder.childCount(), 2) << "an idle popup is reused";
     EXPECT_TRUE(popup.gameObject().activeSelf());
+}
+
+TEST_F(StationFlowTest, TheStationsTriggerBoxCoversTheEntryBoxInTheWorldWhateverItsScale) {
+    struct Case {
+        Vec3 scale;
+        Vec3 worldSize;
+    };
+    const Vec3 chk(3, 2, 0.5f);
+    const Case cases[] = {
+        {{1, 1, 1}, 2.0f * chk}, {{2, 0.5f, 4}, 2.0f * chk}, {{-2, 1, 1}, 2.0f * chk}, {{0, 1, 1}, {0, 4, 1}}};
+    for (const Case& c : cases) {
+        SceneObject& o = Make("Station");
+        o.transform().SetLocalScale(c.scale);
+        auto& area = o.AddComponent<InteractionArea>();
+        area.playerChkSize = chk;
+        area.playerEntryPt = {0, 1, 0};
+        Step();
+        const auto* box = o.GetComponent<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isTrigger);
+        EXPECT_EQ(box->center, Vec3(0, 1, 0));
+        const Vec3 size = box->size;
+        EXPECT_EQ(size * glm::abs(c.scale), c.worldSize) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+    }
 }
