@@ -303,3 +303,25 @@ TEST(DefaultLevel, SteeringIntoTheRightGateOfTheFirstPairUpgradesOnceAndChangesT
     EXPECT_NEAR(float(after["bulletData"]["range"]), expectedRange, 1e-4f);
     EXPECT_EQ(int(after["curGunInd"]), int(before["curGunInd"]) + 1);
 }
+
+TEST(DefaultLevel, EachBottleTakenByACollectorEarnsADiamondOnTheCounter) {
+    // Without input the first bottles reach the first collector about 20 s in.
+    const Outcome run = Play({"--headless", "--seed", "7", "--seconds", "26"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Object(run.dump, "HUD/PopButton"), nullptr) << "the counter took the demo button's place";
+    const Json& manager = *ComponentOf(*Object(run.dump, "GameManager"), "GameManager");
+    const int total = manager["totalDiamonds"];
+    EXPECT_GE(total, 1);
+    const Json* count = Object(run.dump, "HUD/DiamondCounter/Count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ((*ComponentOf(*count, "TextLabel"))["text"], std::to_string(total));
+    // Every image is either in flight (shown) or a hidden spare, never both.
+    int images = 0, flying = 0;
+    for (const Json& o : run.dump["objects"])
+        if (o["path"] == "HUD/Diamonds/DiamondImg(Clone)") {
+            ++images;
+            flying += o["active"].get<bool>();
+        }
+    EXPECT_GE(images, 1);
+    EXPECT_EQ(int(manager["diamondImgs"].size()) + flying, images);
+}

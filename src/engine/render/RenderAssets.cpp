@@ -113,7 +113,8 @@ std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& 
         std::copy(pixels, pixels + size_t(w) * size_t(h) * 4, texture->data());
         stbi_image_free(pixels);
     } else {
-        const std::string kind = Choice(def, "procedural", {"stripes", "chevrons", "checker", "disc", "plain"}, ctx);
+        const std::string kind =
+            Choice(def, "procedural", {"stripes", "chevrons", "checker", "disc", "diamond", "plain"}, ctx);
         if (!def.contains("procedural")) ctx.FailWith("a texture needs \"procedural\" or \"file\"");
         const Vec2 size = Optional<Vec2>(def, "size", Vec2(64.0f), ctx);
         if (size.x < 1 || size.y < 1 || size.x > 4096 || size.y > 4096 || size.x != float(int(size.x)) ||

@@ -25,6 +25,7 @@ float Pattern(std::string_view kind, float u, float v, int count, float fill) {
     }
     if (kind == "plain") return 0.0f;
     if (kind == "disc") return std::hypot(u - 0.5f, v - 0.5f) < fill * 0.5f ? 1.0f : 0.0f;
+    if (kind == "diamond") return std::abs(u - 0.5f) + std::abs(v - 0.5f) < fill * 0.5f ? 1.0f : 0.0f;
     if (kind == "chevrons") {
         const float x = (v + std::abs(u - 0.5f)) * float(count);
         return x - std::floor(x) < fill ? 1.0f : 0.0f;
@@ -103,7 +104,8 @@ bool Texture::ReadPixels(int x, int y, int width, int height, int destX, int des
 
 std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, int height, Color a, Color b, int count,
                                              float fill, std::string name) {
-    if (kind != "stripes" && kind != "chevrons" && kind != "checker" && kind != "disc" && kind != "plain")
+    if (kind != "stripes" && kind != "chevrons" && kind != "checker" && kind != "disc" && kind != "diamond" &&
+        kind != "plain")
         return nullptr;
     auto t = std::make_shared<Texture>(width, height, std::move(name));
     // 4 x 4 samples a pixel: pattern edges come out smooth instead of stair-stepped.

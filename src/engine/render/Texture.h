@@ -56,9 +56,10 @@ public:
     /// A pattern generated in code, in colour a with bands of colour b: "stripes" (count bands
     /// across u, centred on u = k / count), "chevrons" (count arrow bands along v, pointing to
     /// +v), "checker" (count x count squares), "disc" (one round spot of b in the middle, `fill`
-    /// of the texture across; count unused), "plain" (colour a all over: a canvas for a camera
-    /// to draw into). `fill` is the share (0..1) of each period that b
-    /// covers in stripes and chevrons (thin stripes make lane lines). Null for an unknown kind.
+    /// of the texture across; count unused), "diamond" (one centred rhombus of b, an icon's shape;
+    /// `fill` its size, 1 touching the middle of every edge), "plain" (colour a all over: a canvas
+    /// for a camera to draw into). `fill` is the share (0..1) of each period that b covers in
+    /// stripes and chevrons (thin stripes make lane lines). Null for an unknown kind.
     static std::shared_ptr<Texture> Procedural(std::string_view kind, int width, int height, Color a, Color b,
                                                int count, float fill = 0.5f, std::string name = {});
     /// One white pixel: what an untextured material samples.

@@ -7,6 +7,7 @@
 
 #include "engine/core/Curve.h"
 #include "engine/reflect/Description.h"
+#include "engine/routine/Routine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "game/flow/GameState.h"
@@ -73,6 +74,14 @@ public:
     /// later, through a routine on this manager. A second call writes the state again and starts
     /// a second fade.
     void GameCompleted(bool success, float delay);
+    /// Adds `ind` diamonds (negative lowers the count, the sum saturating at the int limits),
+    /// shows the total at once and flies one pooled diamond image from near the avatar's point on
+    /// the screen to the counter's icon. Without a template, or with the pool empty and nowhere
+    /// to clone, only the count changes. Returns at once.
+    void IncreaseDiamond(int ind);
+    /// The flight of `diam` to `tardiamondIcon` (in 1 or 0.5 s along popCurve), after which the
+    /// image is hidden and appended to the spares. Started by IncreaseDiamond on this manager.
+    engine::Routine MoveDiamondAnch(engine::Ref<engine::Image> diam);
 
     void OnCreate() override;
     /// Gives the controller to the first station.
