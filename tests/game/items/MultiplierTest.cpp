@@ -278,4 +278,10 @@ TEST_F(MultiplierTest, AGateBackFromAPoolIsArmedAgainAndReusesItsTwin) {
         g.gameObject().SetActive(false);
     }
     EXPECT_EQ(scene.ObjectCount(), objects) << "the twin is reused, never cloned again";
+
+    // A gate dropped for good (a skip zone destroys it) takes its twin along.
+    const Ref<SceneObject> twinRef = &twin;
+    Scene::Destroy(g.gameObject());
+    Step();
+    EXPECT_FALSE(twinRef);
 }
