@@ -55,7 +55,7 @@ const char* kLevel = R"({
             "states": [
               { "name": "Idle", "length": 0.3 },
               { "name": "Shoot", "length": 0.2,
-                "events": [{ "time": 0.5, "call": "Release" }],
+                "events": [{ "time": 0.5, "operation": "Release" }],
                 "tracks": [
                   { "path": "Barrel", "property": "position", "keys": [[0, [0, 0, 1]], [0.3, [0, 0, 0.8]], [1, [0, 0, 1]]] },
                   { "path": "Barrel", "property": "rotation", "keys": [[0, [0, 0, 0]], [1, [0, 0, 90]]] },

@@ -99,7 +99,7 @@ TEST(Window, F1OpensTheInspectorAndADraggedValueChangesTheRunningGame) {
     ASSERT_TRUE(fs::exists(dir / "dump.json")) << Read(dir / "out.txt");
     const nlohmann::json dump = nlohmann::json::parse(Read(dir / "dump.json"));
     const float fov = dump["objects"][0]["components"][0]["fieldOfView"];
-    EXPECT_GT(fov, 60.5f) << "dragged to the right, the value rises";
+    EXPECT_GT(fov, 60.5f) << "dragged to the right, the value rises; the runner said:\n" << Read(dir / "out.txt");
     fs::remove_all(dir);
 }
 

@@ -77,6 +77,10 @@ struct Inspector::Impl {
     bool everOpened = false;
     bool f1WasDown = false;
     Ref<SceneObject> selected;
+    // A reload replaces every object: the selection is found again by its path.
+    std::string selectedPath;
+    // The level text the edits were made against; a reload of another text drops them.
+    std::string editedText;
     std::string filter;
     // Time controls.
     bool paused = false;
@@ -120,7 +124,9 @@ std::string Inspector::Impl::Edit(Component& c, std::string_view field, const Js
     const std::string error = FieldEdit::Set(c, field, value);
     if (!error.empty()) return error;
     const std::string pointer = FieldEdit::ComponentPointer(c);
-    if (!pointer.empty()) edits[pointer + "/" + PointerToken(field)] = FileForm(FieldEdit::Get(c, field));
+    if (pointer.empty()) return {};
+    if (edits.empty()) editedText = Level::Running().text;
+    edits[pointer + "/" + PointerToken(field)] = FileForm(FieldEdit::Get(c, field));
     return {};
 }
 
@@ -556,6 +562,15 @@ void Inspector::Impl::Frame() {
                     break;
                 }
         }
+    }
+    if (SceneObject* o = selected.Get()) {
+        selectedPath = o->Path();
+    } else if (!selectedPath.empty()) {
+        selected = selectedPath.rfind("template:", 0) == 0 ? nullptr : scene->Find(selectedPath);
+    }
+    if (!edits.empty() && Level::Running().text != editedText) {
+        edits.clear();
+        Status("the level file changed on disk and was reloaded: unsaved edits were dropped", true);
     }
     overlay.BeginFrame();
     if (open) {
