@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev libimgui-dev fonts-dejavu-core
+  libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev libfreetype-dev libimgui-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool
 )

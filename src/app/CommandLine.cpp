@@ -44,6 +44,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size()) throw UsageError(a + ": missing value");
+            // An empty name would otherwise quietly mean "none given".
+            if (args[i + 1].empty()) throw UsageError(a + ": expected a value, got an empty one");
             return args[++i];
         };
         if (a == "--help" || a == "-h")
@@ -57,10 +59,12 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             if (*o.frames < 0) throw UsageError("--frames: expected 0 or more");
         } else if (a == "--seconds") {
             o.seconds = Number<double>(a, value());
-            if (!(*o.seconds >= 0)) throw UsageError("--seconds: expected 0 or more");
+            if (!(*o.seconds >= 0) || !std::isfinite(*o.seconds))
+                throw UsageError("--seconds: expected a finite number of seconds, 0 or more");
         } else if (a == "--dt") {
             o.dt = Number<double>(a, value());
-            if (!(o.dt > 0 && o.dt <= 1)) throw UsageError("--dt: expected seconds in (0, 1]");
+            // Below a microsecond a float frame time loses the step altogether.
+            if (!(o.dt >= 1e-6 && o.dt <= 1)) throw UsageError("--dt: expected seconds from 0.000001 to 1");
         } else if (a == "--seed")
             o.seed = Number<unsigned long long>(a, value());
         else if (a == "--input")
@@ -88,6 +92,9 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             throw UsageError("unknown option \"" + a + "\"");
     }
     if (o.frames && o.seconds) throw UsageError("--frames and --seconds exclude each other");
+    // The frame count of a headless run must fit in 64 bits (and in a double without doubt).
+    if (o.seconds && *o.seconds / o.dt >= 9.0e18)
+        throw UsageError("--seconds: more frames than a run can count at --dt " + std::to_string(o.dt));
     return o;
 }
 

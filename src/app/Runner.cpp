@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/DefaultLevel.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
@@ -71,6 +72,13 @@ std::string OpenDisplay(const Options& o, Display& d, std::ostream& err) {
     }
     return {};
 }
+
+/// A broken scene limit ends the run: the budget as a run-time failure (1), a tree that nests
+/// too deep or a clone into itself as the level's fault (2).
+int EndOnLimit(const SceneLimitError& e, const LevelSource& source, std::ostream& err) {
+    err << source.name << ": " << e.what() << "\n";
+    return e.kind == SceneLimitError::Kind::Budget ? 1 : 2;
+}
 }  // namespace
 
 int Run(const Options& o, std::ostream& out, std::ostream& err) {
@@ -92,11 +100,10 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         source = o.level.empty() ? LevelSource::Embedded("default level", embedded::defaultLevel)
                                  : LevelSource::FromFile(o.level);
         if (!o.input.empty()) {
-            std::ifstream in(o.input, std::ios::binary);
-            if (!in) throw LevelError(o.input + ": cannot be read");
-            std::ostringstream text;
-            text << in.rdbuf();
-            script.Load(text.str(), o.input);
+            std::string text;
+            if (std::string problem = Files::ReadWhole(o.input, Files::kInputScriptLimit, text); !problem.empty())
+                throw LevelError(o.input + ": " + problem);
+            script.Load(text, o.input);
         }
     } catch (const LevelError& e) {
         err << e.what() << "\n";
@@ -141,6 +148,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     } catch (const LevelError& e) {
         err << e.what() << "\n";
         return 2;
+    } catch (const SceneLimitError& e) {
+        return EndOnLimit(e, source, err);
     }
     Time::MarkLevelLoaded();
 
@@ -174,6 +183,7 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
                 const float measured = pacer.NextFrame(fps);
                 if (!display.window->PumpEvents()) break;
                 loop.RunFrame(inspector->GameDeltaTime(measured));
+                if (const SceneLimitError* fault = scene.fault()) throw *fault;
                 display.window->Present();
             }
         } else {
@@ -186,6 +196,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
             const auto started = std::chrono::steady_clock::now();
             for (long i = 0; i < frames; ++i) {
                 loop.RunFrame(dt);
+                // A limit broken inside a hook that caught the error still ends the run.
+                if (const SceneLimitError* fault = scene.fault()) throw *fault;
                 if (o.realtime)
                     std::this_thread::sleep_until(started + std::chrono::duration<double>(o.dt * double(i + 1)));
             }
@@ -194,6 +206,9 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         err << e.what() << "\n";
         RoutineScheduler::Current().Clear();
         return 2;
+    } catch (const SceneLimitError& e) {
+        RoutineScheduler::Current().Clear();
+        return EndOnLimit(e, source, err);
     }
 
     if (!o.dump.empty()) {

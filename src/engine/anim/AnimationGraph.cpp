@@ -17,7 +17,7 @@ void CheckKeys(const Json& j, ReadContext& c, std::initializer_list<const char*>
         std::string list;
         for (const char* k : known) list += (list.empty() ? "" : ", ") + std::string(k);
         ReadContext::Step step(c, it.key());
-        c.FailWith("unknown key \"" + it.key() + "\" of " + what + " (expected " + list + ")");
+        c.FailWith("unknown key " + Quoted(it.key()) + " of " + what + " (expected " + list + ")");
     }
 }
 
@@ -109,8 +109,9 @@ void ReadState(AnimationState& s, const Json& j, ReadContext& c) {
     }
     if (j.contains("length")) {
         ReadContext::Step step(c, "length");
-        if (!j["length"].is_number() || j["length"].get<double>() <= 0.0)
-            c.Fail("a length in seconds above 0", j["length"]);
+        // A state far shorter than a frame would loop thousands of times in each one.
+        if (!detail::IsFiniteFloat(j["length"]) || j["length"].get<double>() < 1e-3)
+            c.Fail("a length in seconds of at least 0.001", j["length"]);
         s.length = j["length"].get<float>();
     }
     if (j.contains("loop")) {
@@ -212,7 +213,7 @@ void FieldTraits<AnimationGraph>::Read(AnimationGraph& v, const Json& j, ReadCon
             ReadContext::Step s(c, i);
             if (!list[i].is_string() || list[i].get<std::string>().empty()) c.Fail("a trigger name", list[i]);
             if (v.FindTrigger(list[i].get<std::string>()) >= 0)
-                c.FailWith("duplicate trigger \"" + list[i].get<std::string>() + "\"");
+                c.FailWith("duplicate trigger " + Quoted(list[i].get<std::string>()));
             v.triggers.push_back(list[i].get<std::string>());
         }
     }
@@ -225,7 +226,7 @@ void FieldTraits<AnimationGraph>::Read(AnimationGraph& v, const Json& j, ReadCon
         for (size_t i = 0; i < list.size(); ++i) {
             ReadContext::Step s(c, i);
             ReadState(v.states[i], list[i], c);
-            if (v.FindState(v.states[i].name) != int(i)) c.FailWith("duplicate state \"" + v.states[i].name + "\"");
+            if (v.FindState(v.states[i].name) != int(i)) c.FailWith("duplicate state " + Quoted(v.states[i].name));
         }
     }
     if (j.contains("transitions")) {
@@ -239,7 +240,7 @@ void FieldTraits<AnimationGraph>::Read(AnimationGraph& v, const Json& j, ReadCon
             if (v.transitions[i].trigger >= 0) continue;
             for (size_t k = 0; k < i; ++k)
                 if (v.transitions[k].trigger < 0 && v.transitions[k].from == v.transitions[i].from)
-                    c.FailWith("a second end transition from \"" + v.states[size_t(v.transitions[i].from)].name + "\"");
+                    c.FailWith("a second end transition from " + Quoted(v.states[size_t(v.transitions[i].from)].name));
         }
     }
 }

@@ -68,7 +68,8 @@ struct AnimationTrack {
 
 struct AnimationState {
     std::string name;
-    float length = 1.0f;  ///< seconds, above 0
+    /// seconds; a level gives at least 0.001 (Animator::Advance bounds the passes of a step)
+    float length = 1.0f;
     bool loop = false;
     std::vector<AnimationEvent> events;  ///< ascending times
     std::vector<AnimationTrack> tracks;

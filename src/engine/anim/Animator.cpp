@@ -179,14 +179,15 @@ void Animator::Advance(float deltaTime) {
     float from = time_;
     bool inclusive = false;
     time_ += deltaTime;
-    for (;;) {
+    for (int passes = 1;; ++passes) {
         const AnimationState& s = graph.states[size_t(state_)];
-        if (ended_ || time_ < s.length) {
+        if (ended_ || time_ < s.length || passes > kMaxPassesPerStep) {
             if (!FireEvents(from, time_, inclusive)) return;
             break;
         }
         if (!FireEvents(from, s.length, inclusive)) return;
-        const float over = time_ - s.length;
+        // The last pass allowed drops what is left of the step.
+        const float over = passes < kMaxPassesPerStep ? time_ - s.length : 0.0f;
         int next = -1;
         for (const AnimationTransition& t : graph.transitions)
             if (t.trigger < 0 && t.from == state_) next = t.to;

@@ -45,7 +45,10 @@ public:
     /// its target at time 0 and the clock does not move this frame; otherwise the clock moves by
     /// `deltaTime`, firing every event whose time it passes exactly once per pass (several
     /// passes in one big step fire each pass's events) and taking end transitions and loops.
+    /// At most kMaxPassesPerStep state ends (loops or end transitions) are taken in one step;
+    /// the rest of a longer step is dropped, so a state set far shorter than a frame cannot spin.
     void Advance(float deltaTime);
+    static constexpr int kMaxPassesPerStep = 1024;
     /// Every active, enabled animator, in creation order.
     static void AdvanceAll(float deltaTime);
 

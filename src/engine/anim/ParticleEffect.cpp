@@ -21,11 +21,12 @@ Color ColorRange::Draw() const { return a == b ? a : a + (b - a) * Random::Value
 
 void FieldTraits<FloatRange>::Read(FloatRange& v, const Json& j, ReadContext& c) {
     if (j.is_number()) {
+        if (!detail::IsFiniteFloat(j)) c.Fail("a finite number", j);
         v.min = v.max = j.get<float>();
         return;
     }
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-        c.Fail("a number or a range [min, max]", j);
+    if (!j.is_array() || j.size() != 2 || !detail::IsFiniteFloat(j[0]) || !detail::IsFiniteFloat(j[1]))
+        c.Fail("a number or a range [min, max] of finite numbers", j);
     if (j[0].get<double>() > j[1].get<double>()) c.Fail("a range [min, max] with min at most max", j);
     v.min = j[0].get<float>();
     v.max = j[1].get<float>();
@@ -37,8 +38,10 @@ Json FieldTraits<FloatRange>::Write(const FloatRange& v) {
 
 void FieldTraits<ColorRange>::Read(ColorRange& v, const Json& j, ReadContext& c) {
     if (j.is_array() && j.size() == 2 && j[0].is_array() && j[1].is_array()) {
-        ReadContext::Step first(c, size_t(0));
-        FieldTraits<Vec4>::Read(v.a, j[0], c);
+        {
+            ReadContext::Step first(c, size_t(0));
+            FieldTraits<Vec4>::Read(v.a, j[0], c);
+        }
         ReadContext::Step second(c, size_t(1));
         FieldTraits<Vec4>::Read(v.b, j[1], c);
         return;
@@ -162,7 +165,9 @@ void ParticleEffect::Simulate(float deltaTime) {
         // fires it as time 0 of the next cycle instead, so it never fires twice.
         const bool lastPass = end >= cycle && !looping;
         for (const ParticleBurst& b : bursts)
-            if (b.time >= start && (b.time < stop || (lastPass && b.time == cycle))) count += std::max(b.count, 0);
+            // Saturating: no burst adds more than the pool could ever hold, so the sum cannot wrap.
+            if (b.time >= start && (b.time < stop || (lastPass && b.time == cycle)))
+                count = std::min(count + std::clamp(b.count, 0, kCapacityLimit), kCapacityLimit);
         emittingFor += stop - start;
         if (end < cycle) {
             time_ = end;

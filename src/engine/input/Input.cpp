@@ -155,7 +155,7 @@ void ReadSettings(const nlohmann::ordered_json& json, ReadContext& ctx) {
         ctx.Fail("an object of axes, e.g. {\"Horizontal\": {\"rise\": 3, \"fall\": 3, \"snap\": true}}", json);
     for (auto axis = json.begin(); axis != json.end(); ++axis) {
         ReadContext::Step step(ctx, axis.key());
-        if (axis.key() != "Horizontal") ctx.FailWith("unknown axis \"" + axis.key() + "\" (expected Horizontal)");
+        if (axis.key() != "Horizontal") ctx.FailWith("unknown axis " + Quoted(axis.key()) + " (expected Horizontal)");
         if (!axis.value().is_object()) ctx.Fail("an object with rise, fall and snap", axis.value());
         AxisSettings read = Settings();
         for (auto it = axis.value().begin(); it != axis.value().end(); ++it) {
@@ -168,7 +168,7 @@ void ReadSettings(const nlohmann::ordered_json& json, ReadContext& ctx) {
                 if (!v.is_boolean()) ctx.Fail("true or false", v);
                 read.snap = v.get<bool>();
             } else {
-                ctx.FailWith("unknown axis setting \"" + it.key() + "\" (expected rise, fall, snap)");
+                ctx.FailWith("unknown axis setting " + Quoted(it.key()) + " (expected rise, fall, snap)");
             }
         }
         Settings() = read;

@@ -1,24 +1,29 @@
 #include "engine/input/InputScript.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
+#include "engine/reflect/JsonText.h"
 #include "engine/reflect/ReadContext.h"
 
 namespace engine {
 namespace {
 using Json = nlohmann::ordered_json;
 
-bool IsPair(const Json& j) { return j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number(); }
+/// A number that a float holds without turning into infinity.
+bool IsFinite(const Json& j) { return j.is_number() && std::abs(j.get<double>()) <= double(FLT_MAX); }
+bool IsPair(const Json& j) { return j.is_array() && j.size() == 2 && IsFinite(j[0]) && IsFinite(j[1]); }
 Vec2 ToVec2(const Json& j) { return {j[0].get<float>(), j[1].get<float>()}; }
 
 std::map<std::string, InputScript::Handler>& Handlers() {
     static std::map<std::string, InputScript::Handler> handlers = [] {
         std::map<std::string, InputScript::Handler> h;
-        h["axis"] = {[](const Json& e) -> std::string { return e["axis"].is_number() ? "" : "a number (-1, 0 or 1)"; },
+        h["axis"] = {[](const Json& e) -> std::string { return IsFinite(e["axis"]) ? "" : "a number (-1, 0 or 1)"; },
                      [](const Json& e) {
                          // Holds the key of that direction so the axis ramps as for a player.
                          const float v = e["axis"].get<float>();
@@ -43,7 +48,7 @@ std::map<std::string, InputScript::Handler>& Handlers() {
             },
             {{"for",
               [](const Json& v) -> std::string {
-                  return v.is_number() && v.get<double>() >= 0.0 ? "" : "a duration in seconds (0 or more)";
+                  return IsFinite(v) && v.get<double>() >= 0.0 ? "" : "a duration in seconds (0 or more)";
               }},
              {"at", [](const Json& v) -> std::string { return IsPair(v) ? "" : "a screen point [x, y] in pixels"; }}}};
         return h;
@@ -68,12 +73,7 @@ InputScript::InputScript() : impl_(new Impl) {}
 InputScript::~InputScript() { delete impl_; }
 
 void InputScript::Load(const std::string& text, const std::string& file) {
-    Json root;
-    try {
-        root = Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        throw LevelError(file + ": /: invalid JSON: " + e.what());
-    }
+    const Json root = ParseJson(text, file);
     auto fail = [&](const std::string& pointer, const std::string& expected, const Json& got) {
         throw LevelError(file + ": " + pointer + ": expected " + expected + ", got " + Describe(got));
     };
@@ -86,7 +86,7 @@ void InputScript::Load(const std::string& text, const std::string& file) {
         std::string at = "/";
         at += std::to_string(i);
         if (!e.is_object()) fail(at, "an event object", e);
-        if (!e.contains("t") || !e["t"].is_number()) fail(at + "/t", "a time in seconds", e.value("t", Json()));
+        if (!e.contains("t") || !IsFinite(e["t"])) fail(at + "/t", "a time in seconds", e.value("t", Json()));
         std::string kind;
         for (auto it = e.begin(); it != e.end(); ++it) {
             if (it.key() == "t" || !Handlers().count(it.key())) continue;
@@ -109,10 +109,11 @@ void InputScript::Load(const std::string& text, const std::string& file) {
                 allowed += (allowed.empty() ? "" : ", ") + o.key;
             }
             if (!option)
-                throw LevelError(file + ": " + at + "/" + PointerToken(it.key()) + ": unexpected key \"" + it.key() +
-                                 "\" of a " + kind + " event" + (allowed.empty() ? "" : " (expected " + allowed + ")"));
+                throw LevelError(file + ": " + at + "/" + Abridged(PointerToken(it.key())) + ": unexpected key " +
+                                 Quoted(it.key()) + " of a " + kind + " event" +
+                                 (allowed.empty() ? "" : " (expected " + allowed + ")"));
             const std::string problem = option->check(it.value());
-            if (!problem.empty()) fail(at + "/" + PointerToken(it.key()), problem, it.value());
+            if (!problem.empty()) fail(at + "/" + Abridged(PointerToken(it.key())), problem, it.value());
         }
         const std::string problem = handler.check(e);
         if (!problem.empty()) fail(at + "/" + kind, problem, e[kind]);

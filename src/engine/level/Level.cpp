@@ -1,14 +1,14 @@
 #include "engine/level/Level.h"
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/core/Curve.h"
+#include "engine/core/Files.h"
 #include "engine/core/Layers.h"
 #include "engine/reflect/Description.h"
+#include "engine/reflect/JsonText.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -38,17 +38,6 @@ RunningLevel& Running() {
     return running;
 }
 
-std::string LineColumn(const std::string& text, size_t byte) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n')
-            ++line, column = 1;
-        else
-            ++column;
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 class Loader final : public ReadContext {
 public:
     Loader(const LevelSource& source, Scene& scene, bool checkOnly)
@@ -57,25 +46,15 @@ public:
     }
 
     void Run() {
-        Json root;
-        try {
-            root = Json::parse(source_.text, nullptr, true, true);
-        } catch (const Json::parse_error& e) {
-            std::string what = e.what();
-            // Keep only the reason; the position is given once, in the file's lines and columns.
-            if (auto col = what.find(", column "); col != std::string::npos)
-                if (auto p = what.find(": ", col); p != std::string::npos) what = what.substr(p + 2);
-            throw LevelError(file_ + ": /: invalid JSON at " + LineColumn(source_.text, e.byte == 0 ? 0 : e.byte - 1) +
-                             ": " + what);
-        }
+        const Json root = ParseJson(source_.text, file_);
         if (!root.is_object()) Fail("a level object", root);
         for (auto it = root.begin(); it != root.end(); ++it) {
             static const char* known[] = {"format", "layers", "assets", "settings", "templates", "scene"};
             if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
                 std::end(known)) {
                 Step step(*this, it.key());
-                FailWith("unknown key \"" + it.key() +
-                         "\" (expected format, layers, assets, settings, templates, scene)");
+                FailWith("unknown key " + Quoted(it.key()) +
+                         " (expected format, layers, assets, settings, templates, scene)");
             }
         }
         {
@@ -172,7 +151,7 @@ private:
             if (!layers[i].is_string() || layers[i].get<std::string>().empty()) Fail("a layer name", layers[i]);
             const std::string name = layers[i].get<std::string>();
             if (std::find(names.begin(), names.end(), name) != names.end())
-                FailWith("duplicate layer name \"" + name + "\"");
+                FailWith("duplicate layer name " + Quoted(name));
             names.push_back(name);
         }
         Layers::SetNames(names.data(), int(names.size()));
@@ -203,7 +182,7 @@ private:
             if (!Categories().count(cat.key())) {
                 std::string known = "curves";
                 for (auto& [k, v] : Categories()) known += ", " + k;
-                FailWith("unknown asset category \"" + cat.key() + "\" (expected " + known + ")");
+                FailWith("unknown asset category " + Quoted(cat.key()) + " (expected " + known + ")");
             }
             for (auto it = cat.value().begin(); it != cat.value().end(); ++it)
                 definitions_[cat.key() + "/" + it.key()] = it.value();
@@ -219,8 +198,16 @@ private:
         if (!settings.is_object()) Fail("an object", settings);
         for (auto it = settings.begin(); it != settings.end(); ++it) {
             Step step(*this, it.key());
+            if (it.key() == "objectBudget") {
+                ReadObjectBudget(it.value());
+                continue;
+            }
             auto handler = Settings().find(it.key());
-            if (handler == Settings().end()) FailWith("unknown setting \"" + it.key() + "\"");
+            if (handler == Settings().end()) {
+                std::string known = "objectBudget";
+                for (auto& [k, v] : Settings()) known += ", " + k;
+                FailWith("unknown setting " + Quoted(it.key()) + " (expected " + known + ")");
+            }
             handler->second(it.value(), *this);
         }
     }
@@ -232,7 +219,7 @@ private:
             SceneObject& o = ReadObject(list[i], parent);
             if (templates && !parent) {
                 for (SceneObject* t : templateRoots_)
-                    if (t->name() == o.name()) FailWith("duplicate template name \"" + o.name() + "\"");
+                    if (t->name() == o.name()) FailWith("duplicate template name " + Quoted(o.name()));
                 templateRoots_.push_back(&o);
             }
         }
@@ -249,14 +236,20 @@ private:
 
     SceneObject& ReadObject(const Json& obj, Transform* parent) {
         if (!obj.is_object()) Fail("an object", obj);
+        const int depth = parent ? Scene::DepthOf(parent->gameObject()) + 1 : 1;
+        if (depth > Scene::kMaxDepth)
+            FailWith("objects nest deeper than " + std::to_string(Scene::kMaxDepth) + " generations");
+        if (scene_.ObjectCount() >= scene_.objectBudget())
+            FailWith("more objects than the object budget of " + std::to_string(scene_.objectBudget()) +
+                     " (/settings/objectBudget)");
         static const char* known[] = {"name",     "tag",   "layer",      "active",  "position",
                                       "rotation", "scale", "components", "children"};
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
                 std::end(known)) {
                 Step step(*this, it.key());
-                FailWith("unknown key \"" + it.key() +
-                         "\" of an object (expected name, tag, layer, active, position, rotation, scale, "
+                FailWith("unknown key " + Quoted(it.key()) +
+                         " of an object (expected name, tag, layer, active, position, rotation, scale, "
                          "components, children)");
             }
         }
@@ -312,7 +305,7 @@ private:
         const auto* type = dynamic_cast<const DescribedType*>(ComponentTypes::Find(typeName));
         if (!type) {
             Step step(*this, "type");
-            FailWith("unknown component type \"" + typeName + "\"");
+            FailWith("unknown component type " + Quoted(typeName));
         }
         Component& component = o.AddComponent(*type);
         if (c.contains("enabled")) {
@@ -330,12 +323,21 @@ private:
             std::string problem;
             SceneObject* target = Level::ResolvePath(scene_, r.holder, r.path, problem);
             pointer_ = r.pointer;
-            if (!target) FailWith("unresolved reference \"" + r.path + "\": " + problem);
+            // "/" alone walks no step: it names the root of the scene, which is no object.
+            if (!target && problem.empty()) problem = "it names no object (the scene root is not one)";
+            if (!target) FailWith("unresolved reference " + Quoted(r.path) + ": " + problem);
             const std::string expected = r.assign(*target);
             if (!expected.empty())
-                FailWith("reference \"" + r.path + "\": expected " + expected + ", got \"" + target->Path() + "\"");
+                FailWith("reference " + Quoted(r.path) + ": expected " + expected + ", got " + Quoted(target->Path()));
         }
         pointer_.clear();
+    }
+
+    void ReadObjectBudget(const Json& j) {
+        int budget = 0;
+        FieldTraits<int>::Read(budget, j, *this);
+        if (budget < 1) Fail("a number of objects above 0", j);
+        scene_.SetObjectBudget(size_t(budget));
     }
 
     const LevelSource& source_;
@@ -378,13 +380,12 @@ SceneObject* Walk(const Scene& scene, SceneObject* from, std::string_view path, 
             }
         }
         if (matches == 0) {
-            problem = "no object \"" + std::string(step) + "\"" +
-                      (at ? " under \"" + at->Path() + "\"" : " at the scene root");
+            problem = "no object " + Quoted(step) + (at ? " under " + Quoted(at->Path()) : " at the scene root");
             return nullptr;
         }
         if (matches > 1) {
-            problem = "the path is not unique: " + std::to_string(matches) + " objects are named \"" +
-                      std::string(step) + "\"" + (at ? " under \"" + at->Path() + "\"" : " at the scene root");
+            problem = "the path is not unique: " + std::to_string(matches) + " objects are named " + Quoted(step) +
+                      (at ? " under " + Quoted(at->Path()) : " at the scene root");
             return nullptr;
         }
         at = found;
@@ -394,14 +395,13 @@ SceneObject* Walk(const Scene& scene, SceneObject* from, std::string_view path, 
 }  // namespace
 
 LevelSource LevelSource::FromFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw LevelError(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
     LevelSource source;
     source.name = file.string();
-    source.text = text.str();
-    source.file = fs::absolute(file);
+    if (std::string problem = Files::ReadWhole(file, Files::kLevelLimit, source.text); !problem.empty())
+        throw LevelError(source.name + ": " + problem);
+    std::error_code ec;
+    source.file = fs::absolute(file, ec);
+    if (ec) throw LevelError(source.name + ": cannot be read: " + ec.message());
     source.folder = source.file.parent_path();
     return source;
 }
@@ -421,6 +421,7 @@ void RegisterSetting(const std::string& key, std::function<void(const Json&, Rea
 }
 
 void Load(const LevelSource& source, Scene& scene) {
+    scene.SetObjectBudget(Scene::kDefaultObjectBudget);
     Loader loader(source, scene, false);
     loader.Run();
 }
@@ -472,7 +473,7 @@ SceneObject* ResolvePath(const Scene& scene, SceneObject* holder, std::string_vi
         const size_t slash = rest.find('/');
         SceneObject* target = scene.FindTemplate(rest.substr(0, slash));
         if (!target) {
-            problem = "no template named \"" + std::string(rest.substr(0, slash)) + "\"";
+            problem = "no template named " + Quoted(rest.substr(0, slash));
             return nullptr;
         }
         return slash == std::string_view::npos ? target : Walk(scene, target, rest.substr(slash + 1), problem);
@@ -487,16 +488,21 @@ SceneObject* ResolvePath(const Scene& scene, SceneObject* holder, std::string_vi
 
 fs::path ResolveFile(const fs::path& folder, const std::string& relative, const ReadContext& ctx) {
     const fs::path p(relative);
+    const std::string shown = "path " + Quoted(relative);
     if (relative.empty() || p.is_absolute() || p.has_root_name() || p.has_root_directory())
-        ctx.FailWith("path \"" + relative + "\" must be relative to the level's folder");
+        ctx.FailWith(shown + " must be relative to the level's folder");
     const fs::path normal = p.lexically_normal();
-    if (!normal.empty() && *normal.begin() == "..") ctx.FailWith("path \"" + relative + "\" leaves the level's folder");
-    if (folder.empty()) ctx.FailWith("path \"" + relative + "\": an embedded level has no folder to read files from");
-    // Symbolic links may not lead out either.
-    const fs::path base = fs::weakly_canonical(folder);
-    const fs::path full = fs::weakly_canonical(base / normal);
+    if (!normal.empty() && *normal.begin() == "..") ctx.FailWith(shown + " leaves the level's folder");
+    if (folder.empty()) ctx.FailWith(shown + ": an embedded level has no folder to read files from");
+    // Symbolic links may not lead out either. A name too long or a link loop is the file's
+    // fault, reported like any other.
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(folder, ec);
+    if (ec) ctx.FailWith(shown + ": the level's folder cannot be resolved: " + ec.message());
+    const fs::path full = fs::weakly_canonical(base / normal, ec);
+    if (ec) ctx.FailWith(shown + " cannot be resolved: " + ec.message());
     auto mismatch = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
-    if (mismatch.first != base.end()) ctx.FailWith("path \"" + relative + "\" leaves the level's folder");
+    if (mismatch.first != base.end()) ctx.FailWith(shown + " leaves the level's folder");
     return full;
 }
 

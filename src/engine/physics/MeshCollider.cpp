@@ -47,7 +47,7 @@ void FieldTraits<std::shared_ptr<const MeshData>>::Read(std::shared_ptr<const Me
     const std::shared_ptr<void> asset = c.FindAsset("meshes", name);
     if (!asset) c.Fail(expected, j);
     const auto& data = static_cast<const MeshAsset*>(asset.get())->data;
-    if (!data) c.FailWith("mesh \"" + name + "\" has no triangles to collide with");
+    if (!data) c.FailWith("mesh " + Quoted(name) + " has no triangles to collide with");
     v = data;
     Remember(v, name);
 }

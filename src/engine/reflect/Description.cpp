@@ -27,8 +27,8 @@ void DescribedType::ReadFields(Component& c, const Json& json, ReadContext& ctx)
         if (it.key() == "type" || it.key() == "enabled") continue;
         ReadContext::Step step(ctx, it.key());
         const FieldInfo* f = FindField(it.key());
-        if (!f) ctx.FailWith("unknown field \"" + it.key() + "\" of " + name_);
-        if (f->isState) ctx.FailWith("\"" + it.key() + "\" of " + name_ + " is a working field and cannot be set");
+        if (!f) ctx.FailWith("unknown field " + Quoted(it.key()) + " of " + name_);
+        if (f->isState) ctx.FailWith(Quoted(it.key()) + " of " + name_ + " is a working field and cannot be set");
         f->read(c, it.value(), ctx);
     }
 }
@@ -43,16 +43,45 @@ Json DescribedType::Dump(const Component& c) const {
 
 const DescribedType* DescriptionOf(const Component& c) { return dynamic_cast<const DescribedType*>(c.Type()); }
 
+namespace {
+// Operations in progress, innermost last. Buttons and animation events call operations that may
+// call operations again; one that reaches itself on the same component would recurse without
+// end (a button whose onClick is its own Click, an event that replays its own state).
+struct Running {
+    const Component* component;
+    const OperationInfo* operation;
+};
+constexpr int kMaxNesting = 32;
+Running running_[kMaxNesting];
+int nesting_ = 0;
+
+struct Nest {
+    Nest(const Component& c, const OperationInfo& op) { running_[nesting_++] = {&c, &op}; }
+    ~Nest() { --nesting_; }
+};
+}  // namespace
+
 bool InvokeOperation(SceneObject& object, std::string_view operation, const Json& argument) {
     for (const auto& c : object.components()) {
         const DescribedType* type = DescriptionOf(*c);
         if (!type) continue;
         if (const OperationInfo* op = type->FindOperation(operation)) {
+            bool reentered = false;
+            for (int i = 0; i < nesting_; ++i)
+                reentered |= running_[i].component == c.get() && running_[i].operation == op;
+            if (reentered || nesting_ == kMaxNesting) {
+                Log::Error("operation " + std::string(operation) + " on '" + object.name() + "' refused: " +
+                           (reentered
+                                ? "it would call itself again while it runs"
+                                : "operations call each other more than " + std::to_string(kMaxNesting) + " deep"));
+                return true;
+            }
+            Nest nest(*c, *op);
             try {
                 op->invoke(*c, argument);
             } catch (const Json::exception& e) {
                 Log::Error("operation " + std::string(operation) + " on '" + object.name() + "': bad argument " +
-                           argument.dump() + ": " + e.what());
+                           Describe(argument) + ": " + e.what());
             }
             return true;
         }

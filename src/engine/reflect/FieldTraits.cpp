@@ -16,7 +16,7 @@ void FieldTraits<Curve>::Read(Curve& v, const Json& j, ReadContext& c) {
         const Json& k = j[i];
         if (!k.is_array() || (k.size() != 2 && k.size() != 4)) c.Fail("a key [time, value, inTangent, outTangent]", k);
         for (const Json& n : k)
-            if (!n.is_number()) c.Fail("a key [time, value, inTangent, outTangent]", k);
+            if (!detail::IsFiniteFloat(n)) c.Fail("a key [time, value, inTangent, outTangent] of finite numbers", k);
         CurveKey key{k[0].get<float>(), k[1].get<float>(), 0.0f, 0.0f};
         if (k.size() == 4) {
             key.inTangent = k[2].get<float>();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -54,10 +56,16 @@ struct FieldTraits<int> {
     static Json Write(const int& v) { return v; }
 };
 
+namespace detail {
+/// A number a float holds: beyond its range it would silently become infinity.
+inline bool IsFiniteFloat(const Json& j) { return j.is_number() && std::abs(j.get<double>()) <= double(FLT_MAX); }
+}  // namespace detail
+
 template <>
 struct FieldTraits<float> {
     static void Read(float& v, const Json& j, ReadContext& c) {
         if (!j.is_number()) c.Fail("a number", j);
+        if (!detail::IsFiniteFloat(j)) c.Fail("a finite number", j);
         v = j.get<float>();
     }
     static Json Write(const float& v) { return v; }
@@ -105,6 +113,7 @@ void ReadFloats(float* out, const Json& j, ReadContext& c, const char* expected)
     if (!j.is_array() || j.size() != size_t(N)) c.Fail(expected, j);
     for (int i = 0; i < N; ++i) {
         if (!j[size_t(i)].is_number()) c.Fail(expected, j);
+        if (!IsFiniteFloat(j[size_t(i)])) c.Fail(std::string(expected) + " of finite numbers", j);
         out[i] = j[size_t(i)].get<float>();
     }
 }

@@ -17,19 +17,47 @@ std::string PointerToken(std::string_view key) {
     return out;
 }
 
+std::string Abridged(std::string_view text) {
+    constexpr size_t kShown = 100;
+    if (text.size() <= kShown) return std::string(text);
+    // Cut on a character boundary, so the message stays valid UTF-8.
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+std::string Quoted(std::string_view text) { return "\"" + Abridged(text) + "\""; }
+
 std::string Describe(const nlohmann::ordered_json& value) {
-    std::string text = value.dump();
-    if (text.size() > 60) text = text.substr(0, 57) + "...";
-    return text;
+    // Invalid UTF-8 in a string is replaced rather than thrown about while reporting it.
+    return Abridged(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+std::string ShownPointer(std::string_view pointer) {
+    if (pointer.empty()) return "/";
+    std::string out;
+    size_t levels = 0;
+    for (size_t at = 1; at <= pointer.size(); ++levels) {
+        size_t next = pointer.find('/', at);
+        if (next == std::string_view::npos) next = pointer.size();
+        out += '/';
+        out += Abridged(pointer.substr(at, next - at));
+        at = next + 1;
+    }
+    constexpr size_t kHead = 100, kTail = 60;
+    if (out.size() <= kHead + kTail + 20) return out;
+    // Cut at token boundaries, so what is shown still reads as steps of the pointer.
+    const size_t head = out.rfind('/', kHead), tail = out.find('/', out.size() - kTail);
+    return out.substr(0, head + 1) + "...(" + std::to_string(levels) + " levels)..." + out.substr(tail + 1);
 }
 
 void ReadContext::Fail(std::string_view expected, const nlohmann::ordered_json& got) const {
-    throw LevelError(file_ + ": " + (pointer_.empty() ? "/" : pointer_) + ": expected " + std::string(expected) +
-                     ", got " + Describe(got));
+    throw LevelError(file_ + ": " + ShownPointer(pointer_) + ": expected " + std::string(expected) + ", got " +
+                     Describe(got));
 }
 
 void ReadContext::FailWith(std::string_view message) const {
-    throw LevelError(file_ + ": " + (pointer_.empty() ? "/" : pointer_) + ": " + std::string(message));
+    throw LevelError(file_ + ": " + ShownPointer(pointer_) + ": " + std::string(message));
 }
 
 ReadContext::Step::Step(ReadContext& ctx, std::string_view token) : ctx_(ctx), length_(ctx.pointer_.size()) {

@@ -23,8 +23,16 @@ public:
 
 /// Escapes one JSON pointer token (~ and /).
 std::string PointerToken(std::string_view key);
-/// A short printable form of a JSON value for error messages.
+/// A short printable form of a JSON value for error messages (abridged like a name).
 std::string Describe(const nlohmann::ordered_json& value);
+/// Names and values echoed in messages: `text` itself up to 100 characters, else its first 100
+/// and "...", so that a huge key or string in a file never floods the message.
+std::string Abridged(std::string_view text);
+/// `text` abridged and in double quotes.
+std::string Quoted(std::string_view text);
+/// A JSON pointer as messages show it: "/" for the root, each token abridged, and the middle
+/// of a very deep one left out ("/scene/0/children/0/...(600 levels)...children/0").
+std::string ShownPointer(std::string_view pointer);
 
 class ReadContext {
 public:

@@ -74,9 +74,9 @@ struct FieldTraits<R> {
                 std::string known;
                 for (const auto& e : entries)
                     if (!e.isState) known += (known.empty() ? "" : ", ") + e.name;
-                c.FailWith("unknown field \"" + it.key() + "\" (expected " + known + ")");
+                c.FailWith("unknown field " + Quoted(it.key()) + " (expected " + known + ")");
             }
-            if (found->isState) c.FailWith("\"" + it.key() + "\" is a working field and cannot be set");
+            if (found->isState) c.FailWith(Quoted(it.key()) + " is a working field and cannot be set");
             found->read(v, it.value(), c);
         }
     }

@@ -1,6 +1,9 @@
 #include "engine/render/Font.h"
 
-#include <stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +29,9 @@ constexpr int kPadding = 6;
 constexpr unsigned char kOnEdge = 128;
 constexpr float kDistanceScale = float(kOnEdge) / float(kPadding);
 constexpr int kAtlasWidth = 1024;
+// Bake pixels beyond which a glyph's box or advance is taken as damage (4 ems at the bake size).
+constexpr int kLargestGlyph = 192;
+constexpr int kLargestAtlasHeight = 2048;
 
 /// Printable ASCII, Latin-1 and the few symbols the game's texts use.
 std::vector<char32_t> BakedCodepoints() {
@@ -62,19 +68,27 @@ char32_t NextCodepoint(std::string_view text, size_t& i) {
 
 struct Font::Impl {
     struct Glyph {
-        int index = 0;
+        unsigned index = 0;
         int atlasX = 0, atlasY = 0, width = 0, height = 0;
         float xOffset = 0, yOffset = 0;  // bake pixels, y down from the baseline
         float advance = 0;               // bake pixels
     };
 
+    // The face reads from these bytes for its whole life.
     std::vector<uint8_t> ttf;
-    stbtt_fontinfo info{};
-    float scale = 1.0f;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    bool kerning = false;
+    float scale = 1.0f;                                         // bake pixels per font unit
     float ascent = 0, descent = 0, lineGap = 0, capHeight = 0;  // bake pixels
     std::unordered_map<char32_t, Glyph> glyphs;
     int atlasHeight = 1;
     mutable std::unique_ptr<Texture> atlas;
+
+    ~Impl() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
 
     const Glyph* Find(char32_t cp) const {
         auto it = glyphs.find(cp);
@@ -83,25 +97,42 @@ struct Font::Impl {
         return it == glyphs.end() ? nullptr : &it->second;
     }
 
+    float Kerning(unsigned left, unsigned right) const {
+        FT_Vector k{0, 0};
+        if (!kerning || FT_Get_Kerning(face, left, right, FT_KERNING_UNSCALED, &k)) return 0.0f;
+        return std::clamp(float(k.x) * scale, -float(kLargestGlyph), float(kLargestGlyph));
+    }
+
     void Bake(const std::string& name) const {
         atlas = std::make_unique<Texture>(kAtlasWidth, atlasHeight, name + " atlas");
         atlas->wrap = TextureWrap::Clamp;
         uint8_t* pixels = atlas->data();
         for (const auto& [cp, g] : glyphs) {
             if (g.width == 0) continue;
-            int w = 0, h = 0, xo = 0, yo = 0;
-            unsigned char* sdf =
-                stbtt_GetGlyphSDF(&info, scale, g.index, kPadding, kOnEdge, kDistanceScale, &w, &h, &xo, &yo);
-            if (!sdf) continue;
-            for (int y = 0; y < std::min(h, g.height); ++y)
-                for (int x = 0; x < std::min(w, g.width); ++x) {
+            // Coverage first, then its distance field: both passes cost in proportion to the
+            // pixels, however many points a damaged outline has.
+            if (FT_Load_Glyph(face, g.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
+                face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) ||
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF))
+                continue;
+            const FT_Bitmap& sdf = face->glyph->bitmap;
+            if (sdf.pixel_mode != FT_PIXEL_MODE_GRAY || !sdf.buffer) continue;
+            // Placed by where FreeType put it, clipped to the box measured at load.
+            const int dx = face->glyph->bitmap_left - int(g.xOffset);
+            const int dy = -face->glyph->bitmap_top - int(g.yOffset);
+            for (int y = 0; y < int(sdf.rows); ++y) {
+                const int gy = y + dy;
+                if (gy < 0 || gy >= g.height) continue;
+                const uint8_t* row = sdf.buffer + ptrdiff_t(y) * sdf.pitch;
+                for (int x = 0; x < int(sdf.width); ++x) {
+                    const int gx = x + dx;
+                    if (gx < 0 || gx >= g.width) continue;
                     // Atlas rows run bottom first; the glyph bitmap runs top first.
-                    const size_t dst = (size_t(g.atlasY + g.height - 1 - y) * kAtlasWidth + size_t(g.atlasX + x)) * 4;
-                    const uint8_t d = sdf[y * w + x];
-                    pixels[dst] = pixels[dst + 1] = pixels[dst + 2] = d;
+                    const size_t dst = (size_t(g.atlasY + g.height - 1 - gy) * kAtlasWidth + size_t(g.atlasX + gx)) * 4;
+                    pixels[dst] = pixels[dst + 1] = pixels[dst + 2] = row[x];
                     pixels[dst + 3] = 255;
                 }
-            stbtt_FreeSDF(sdf, nullptr);
+            }
         }
         atlas->Apply();
     }
@@ -110,29 +141,50 @@ struct Font::Impl {
 Font::Font(std::string name, std::vector<uint8_t> ttf) : name_(std::move(name)), impl_(std::make_unique<Impl>()) {
     Impl& f = *impl_;
     f.ttf = std::move(ttf);
-    if (f.ttf.empty() || stbtt_GetFontOffsetForIndex(f.ttf.data(), 0) < 0 ||
-        !stbtt_InitFont(&f.info, f.ttf.data(), stbtt_GetFontOffsetForIndex(f.ttf.data(), 0)))
-        throw std::runtime_error("not a TrueType font");
-    f.scale = stbtt_ScaleForPixelHeight(&f.info, kBakePixels);
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&f.info, &ascent, &descent, &gap);
-    f.ascent = float(ascent) * f.scale;
-    f.descent = float(descent) * f.scale;
-    f.lineGap = float(gap) * f.scale;
+    if (f.ttf.empty()) throw std::runtime_error("the file is empty");
+    if (FT_Init_FreeType(&f.library)) throw std::runtime_error("the font library cannot start");
+    FT_UInt spread = kPadding;
+    FT_Property_Set(f.library, "bsdf", "spread", &spread);
+    if (FT_New_Memory_Face(f.library, f.ttf.data(), FT_Long(f.ttf.size()), 0, &f.face))
+        throw std::runtime_error("not a font FreeType can read");
+    FT_Face face = f.face;
+    if (!FT_IS_SCALABLE(face)) throw std::runtime_error("a bitmap font, not an outline font");
+    if (face->units_per_EM == 0 || face->ascender <= face->descender)
+        throw std::runtime_error("no usable ascender and descender");
+    // The bake height spans the ascender to the descender, as line spacing does.
+    f.scale = kBakePixels / float(int(face->ascender) - int(face->descender));
+    const double ppem = double(f.scale) * face->units_per_EM;
+    if (!(ppem >= 1.0 && ppem <= 4096.0) || FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(ppem * 64.0)), 72, 72))
+        throw std::runtime_error("no usable size");
+    f.kerning = FT_HAS_KERNING(face);
+    f.ascent = float(face->ascender) * f.scale;
+    f.descent = float(face->descender) * f.scale;
+    f.lineGap = std::max(0.0f, float(int(face->height) - int(face->ascender) + int(face->descender)) * f.scale);
 
     // Shelf packing: glyph boxes are known before any distance field is computed.
     int x = 0, y = 0, shelf = 0;
     for (char32_t cp : BakedCodepoints()) {
-        const int index = stbtt_FindGlyphIndex(&f.info, int(cp));
+        const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(cp));
         if (index == 0 && cp != U' ') continue;
+        // A glyph that does not load is left out, as a missing one is.
+        if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) continue;
+        const FT_GlyphSlot slot = face->glyph;
         Impl::Glyph g;
         g.index = index;
-        int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&f.info, index, &advance, &bearing);
-        g.advance = float(advance) * f.scale;
+        g.advance = std::clamp(float(slot->linearHoriAdvance) / 65536.0f, -float(kLargestGlyph), float(kLargestGlyph));
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBox(&f.info, index, f.scale, f.scale, &x0, &y0, &x1, &y1);
-        if (x1 > x0 && y1 > y0) {
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            x0 = int(std::floor(double(box.xMin) / 64.0));
+            x1 = int(std::ceil(double(box.xMax) / 64.0));
+            y0 = -int(std::ceil(double(box.yMax) / 64.0));
+            y1 = -int(std::floor(double(box.yMin) / 64.0));
+        }
+        // A damaged font may give a glyph any box; one far beyond the bake size is not drawn.
+        const bool sane = std::abs(x0) < kLargestGlyph && std::abs(x1) < kLargestGlyph &&
+                          std::abs(y0) < kLargestGlyph && std::abs(y1) < kLargestGlyph;
+        if (sane && x1 > x0 && y1 > y0) {
             g.width = x1 - x0 + 2 * kPadding;
             g.height = y1 - y0 + 2 * kPadding;
             g.xOffset = float(x0 - kPadding);
@@ -142,16 +194,22 @@ Font::Font(std::string name, std::vector<uint8_t> ttf) : name_(std::move(name)),
                 y += shelf + 1;
                 shelf = 0;
             }
+            if (y + g.height > kLargestAtlasHeight) {
+                // Only a damaged font fills the atlas: the rest of its glyphs keep their advance.
+                g.width = g.height = 0;
+                f.glyphs[cp] = g;
+                continue;
+            }
             g.atlasX = x;
             g.atlasY = y;
             x += g.width + 1;
             shelf = std::max(shelf, g.height);
         }
-        if (cp == U'H') f.capHeight = float(-y0);
+        if (cp == U'H' && sane) f.capHeight = float(-y0);
         f.glyphs[cp] = g;
     }
     f.atlasHeight = std::max(1, y + shelf);
-    if (f.capHeight == 0) f.capHeight = f.ascent * 0.7f;
+    if (f.capHeight <= 0) f.capHeight = f.ascent * 0.7f;
 }
 
 Font::~Font() = default;
@@ -174,8 +232,7 @@ float Font::MeasureWidth(std::string_view line, float size) const {
         const Impl::Glyph* g = impl_->Find(cp);
         if (!g) continue;
         if (previous)
-            if (const Impl::Glyph* p = impl_->Find(previous))
-                pen += float(stbtt_GetGlyphKernAdvance(&impl_->info, p->index, g->index)) * impl_->scale;
+            if (const Impl::Glyph* p = impl_->Find(previous)) pen += impl_->Kerning(p->index, g->index);
         pen += g->advance;
         previous = cp;
     }
@@ -205,8 +262,7 @@ float Font::Layout(std::string_view text, float size, TextAlign align, std::vect
             const Impl::Glyph* g = f.Find(cp);
             if (!g) continue;
             if (previous)
-                if (const Impl::Glyph* p = f.Find(previous))
-                    pen += float(stbtt_GetGlyphKernAdvance(&f.info, p->index, g->index)) * f.scale * k;
+                if (const Impl::Glyph* p = f.Find(previous)) pen += f.Kerning(p->index, g->index) * k;
             if (g->width > 0) {
                 GlyphQuad q;
                 q.min = {pen + g->xOffset * k, baseline - (g->yOffset + float(g->height)) * k};

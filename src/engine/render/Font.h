@@ -1,5 +1,6 @@
-// A TrueType font baked into a signed-distance atlas, so one atlas draws crisp text (and its
-// outline) at any size. Metrics are ready at once; the atlas pixels are made on first use.
+// A TrueType or OpenType font (read by FreeType, which is safe on damaged files) baked into a
+// signed-distance atlas, so one atlas draws crisp text (and its outline) at any size. Metrics
+// are ready at once; the atlas pixels are made on first use.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ struct GlyphQuad {
 
 class Font {
 public:
-    /// Reads a .ttf file's bytes; throws std::runtime_error when they are not a font.
+    /// Reads a font file's bytes (kept for the font's life); throws std::runtime_error saying why
+    /// when they are not a usable font.
     Font(std::string name, std::vector<uint8_t> ttf);
     ~Font();
     Font(const Font&) = delete;

@@ -1,10 +1,6 @@
 // The level file's render asset categories (meshes, materials, textures, fonts), the fields
 // that name those assets, and the registration of the render components.
-#include <stb_image.h>
-
-#include <fstream>
-#include <iterator>
-
+#include "engine/core/Files.h"
 #include "engine/level/Level.h"
 #include "engine/platform/SystemFonts.h"
 #include "engine/reflect/Description.h"
@@ -51,7 +47,7 @@ void CheckKeys(const Json& def, std::initializer_list<const char*> known, ReadCo
         }
         if (!ok) {
             ReadContext::Step step(ctx, it.key());
-            ctx.FailWith("unknown key \"" + it.key() + "\" (expected " + list + ")");
+            ctx.FailWith("unknown key " + Quoted(it.key()) + " (expected " + list + ")");
         }
     }
 }
@@ -100,18 +96,13 @@ std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& 
     std::shared_ptr<Texture> texture;
     if (def.contains("file")) {
         if (def.contains("procedural")) ctx.FailWith("a texture has either \"file\" or \"procedural\", not both");
-        std::ifstream in(file, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        int w = 0, h = 0, n = 0;
-        stbi_set_flip_vertically_on_load_thread(1);
-        unsigned char* pixels =
-            bytes.empty() ? nullptr : stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
         ReadContext::Step step(ctx, "file");
-        if (!in && bytes.empty()) ctx.FailWith("cannot read \"" + file.string() + "\"");
-        if (!pixels) ctx.FailWith("\"" + file.string() + "\" is not a PNG or JPEG image");
-        texture = std::make_shared<Texture>(w, h, name);
-        std::copy(pixels, pixels + size_t(w) * size_t(h) * 4, texture->data());
-        stbi_image_free(pixels);
+        std::string bytes;
+        if (std::string problem = Files::ReadWhole(file, Files::kTextureLimit, bytes); !problem.empty())
+            ctx.FailWith("\"" + file.string() + "\" " + problem);
+        std::string problem;
+        texture = DecodeImage(bytes, name, problem);
+        if (!texture) ctx.FailWith("\"" + file.string() + "\" " + problem);
     } else {
         const std::string kind =
             Choice(def, "procedural", {"stripes", "chevrons", "checker", "disc", "diamond", "plain"}, ctx);
@@ -195,21 +186,21 @@ std::shared_ptr<void> LoadFont(const Json& def, const std::filesystem::path& fil
         if (!found) {
             std::string folders;
             for (const auto& f : Platform::FontFolders()) folders += (folders.empty() ? "" : ", ") + f.string();
-            ctx.FailWith("no installed font \"" + s.get<std::string>() + "\" (searched " +
+            ctx.FailWith("no installed font " + Quoted(s.get<std::string>()) + " (searched " +
                          (folders.empty() ? std::string("no font folders") : folders) + ")");
         }
         path = *found;
     } else if (path.empty()) {
         ctx.FailWith("a font needs \"file\" (a .ttf inside the level folder) or \"system\"");
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ReadContext::Step step(ctx, def.contains("system") ? "system" : "file");
-    if (bytes.empty()) ctx.FailWith("cannot read \"" + path.string() + "\"");
+    std::string bytes;
+    if (std::string problem = Files::ReadWhole(path, Files::kFontLimit, bytes); !problem.empty())
+        ctx.FailWith("\"" + path.string() + "\" " + problem);
     try {
-        return std::make_shared<Font>(std::move(name), std::move(bytes));
-    } catch (const std::runtime_error&) {
-        ctx.FailWith("\"" + path.string() + "\" is not a TrueType font");
+        return std::make_shared<Font>(std::move(name), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    } catch (const std::runtime_error& e) {
+        ctx.FailWith("\"" + path.string() + "\" is not a usable font: " + e.what());
     }
 }
 

@@ -1,7 +1,10 @@
 #include "engine/render/Texture.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Assert.h"
 #include "engine/render/RenderTexture.h"
@@ -123,6 +126,33 @@ std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, i
         }
     }
     return t;
+}
+
+std::shared_ptr<Texture> DecodeImage(std::string_view bytes, std::string name, std::string& problem) {
+    // Sides are checked before decoding: a few bytes of header can ask for gigabytes of pixels.
+    constexpr int kLargestSide = 4096;
+    int w = 0, h = 0, n = 0;
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX) ||
+        !stbi_info_from_memory(data, int(bytes.size()), &w, &h, &n)) {
+        problem = "is not a PNG or JPEG image";
+        return nullptr;
+    }
+    if (w < 1 || h < 1 || w > kLargestSide || h > kLargestSide) {
+        problem = "is " + std::to_string(w) + " x " + std::to_string(h) + " pixels; images may have at most " +
+                  std::to_string(kLargestSide) + " a side";
+        return nullptr;
+    }
+    stbi_set_flip_vertically_on_load_thread(1);
+    unsigned char* pixels = stbi_load_from_memory(data, int(bytes.size()), &w, &h, &n, 4);
+    if (!pixels) {
+        problem = "is not a PNG or JPEG image";
+        return nullptr;
+    }
+    auto texture = std::make_shared<Texture>(w, h, std::move(name));
+    std::copy(pixels, pixels + size_t(w) * size_t(h) * 4, texture->data());
+    stbi_image_free(pixels);
+    return texture;
 }
 
 const std::shared_ptr<Texture>& Texture::White() {

@@ -9,6 +9,74 @@
 namespace engine {
 namespace {
 Scene* current_ = nullptr;
+
+struct TreeSize {
+    size_t objects = 0;
+    int generations = 0;
+};
+
+TreeSize Measure(const SceneObject& root) {
+    TreeSize size;
+    int depth = 0;
+    WalkTree(
+        root,
+        [&](const SceneObject& o) {
+            if (&o != &root && o.IsDestroyed()) return WalkStep::Over;
+            ++size.objects;
+            size.generations = std::max(size.generations, ++depth);
+            return WalkStep::Into;
+        },
+        [&](const SceneObject&) { --depth; });
+    return size;
+}
+
+/// Where a clone's tree came from, for messages: a template's path, or the path of the
+/// template whose name a chain of clones still carries ("Bullet(Clone)(Clone)").
+std::string OriginOf(const Scene& scene, const SceneObject& source) {
+    if (source.IsTemplate()) return source.Path();
+    std::string_view base = source.name();
+    constexpr std::string_view kSuffix = "(Clone)";
+    while (base.size() > kSuffix.size() && base.substr(base.size() - kSuffix.size()) == kSuffix)
+        base.remove_suffix(kSuffix.size());
+    if (base.size() != source.name().size() && scene.FindTemplate(base)) return "template:" + std::string(base);
+    return source.Path();
+}
+}  // namespace
+
+int Scene::DepthOf(const SceneObject& object) {
+    int depth = 1;
+    for (const Transform* p = object.transform().parent(); p; p = p->parent()) ++depth;
+    return depth;
+}
+
+void Scene::Fail(SceneLimitError::Kind kind, const std::string& message) {
+    if (!fault_) fault_.emplace(kind, message);
+    throw SceneLimitError(kind, message);
+}
+
+void Scene::CheckReparent(const SceneObject& object, const Transform& parent) {
+    const int depth = DepthOf(parent.gameObject()) + Measure(object).generations;
+    if (depth > kMaxDepth)
+        Fail(SceneLimitError::Kind::Depth, "cannot move '" + object.Path() + "' under '" + parent.gameObject().Path() +
+                                               "': the tree would nest " + std::to_string(depth) +
+                                               " generations deep, more than " + std::to_string(kMaxDepth));
+}
+
+void Scene::CheckClone(const SceneObject& source, const Transform* parent) {
+    if (fault_) throw *fault_;
+    if (parent && (parent == source.transform_ || parent->IsChildOf(*source.transform_)))
+        Fail(SceneLimitError::Kind::OwnSubtree,
+             "cannot clone '" + source.Path() + "' into its own subtree ('" + parent->gameObject().Path() + "')");
+    const TreeSize size = Measure(source);
+    const int depth = (parent ? DepthOf(parent->gameObject()) : 0) + size.generations;
+    if (depth > kMaxDepth)
+        Fail(SceneLimitError::Kind::Depth,
+             "cannot clone '" + source.Path() + "' under '" + parent->gameObject().Path() + "': the tree would nest " +
+                 std::to_string(depth) + " generations deep, more than " + std::to_string(kMaxDepth));
+    if (objects_.size() + size.objects > objectBudget_)
+        Fail(SceneLimitError::Kind::Budget, "the scene's object budget of " + std::to_string(objectBudget_) +
+                                                " objects (settings objectBudget) is used up cloning " +
+                                                OriginOf(*this, source));
 }
 
 Scene::Scene() { current_ = this; }
@@ -30,6 +98,13 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     // A child of a destroyed object would be freed with it while the scene still listed it.
     ENGINE_ASSERT(!parent || !parent->gameObject().IsDestroyed(),
                   "cannot create '" + name + "' under destroyed '" + (parent ? parent->gameObject().name_ : "") + "'");
+    if (fault_) throw *fault_;
+    if (objects_.size() >= objectBudget_)
+        Fail(SceneLimitError::Kind::Budget, "the scene's object budget of " + std::to_string(objectBudget_) +
+                                                " objects (settings objectBudget) is used up creating '" + name + "'");
+    if (parent && DepthOf(parent->gameObject()) >= kMaxDepth)
+        Fail(SceneLimitError::Kind::Depth, "cannot create '" + name + "' under '" + parent->gameObject().Path() +
+                                               "': more than " + std::to_string(kMaxDepth) + " generations deep");
     auto owned = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextId_++));
     SceneObject& object = *owned;
     objects_.push_back(std::move(owned));
@@ -152,6 +227,7 @@ SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, Clone
 }
 
 SceneObject& Scene::CloneInto(const SceneObject& source, Transform* parent, const std::pair<Vec3, Quat>* world) {
+    CheckClone(source, parent);
     CloneMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     SceneObject& copy = CopyTree(source, parent, map, pairs);

@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +16,27 @@
 
 namespace engine {
 
+/// A limit of the scene broken while the game runs: the object budget, the depth bound, or a
+/// clone into its own subtree. Thrown where it happens, before anything is changed; the scene
+/// keeps the first one (Scene::fault()) so that the run ends even when a caller catches it.
+class SceneLimitError : public std::runtime_error {
+public:
+    /// Budget: the game made more objects than the level allows (a run-time failure). Depth and
+    /// OwnSubtree come from what the level's data asks for.
+    enum class Kind { Budget, Depth, OwnSubtree };
+    SceneLimitError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+    Kind kind;
+};
+
 class Scene {
 public:
+    /// Deepest object tree: a root is generation 1. Walks of a subtree are iterative, but world
+    /// placement recurses through the parents and a level file nests two JSON levels a
+    /// generation: loading, creating, cloning and re-parenting refuse trees that would go deeper.
+    static constexpr int kMaxDepth = 1024;
+    /// Objects a scene may hold unless the level's settings say otherwise ("objectBudget").
+    static constexpr size_t kDefaultObjectBudget = 100000;
+
     Scene();
     ~Scene();
     Scene(const Scene&) = delete;
@@ -73,6 +94,15 @@ public:
         return scene ? scene->ComponentsOf<T>(filter) : ComponentRange<T>();
     }
 
+    /// Most objects (templates and those waiting for deferred destruction included); creating
+    /// or cloning past it throws SceneLimitError::Kind::Budget.
+    size_t objectBudget() const { return objectBudget_; }
+    void SetObjectBudget(size_t budget) { objectBudget_ = budget; }
+    /// Generation of `object` in its tree: 1 for a root.
+    static int DepthOf(const SceneObject& object);
+    /// The first limit broken since the scene was made, or null.
+    const SceneLimitError* fault() const { return fault_ ? &*fault_ : nullptr; }
+
     /// Frame phases (the frame loop calls them in order).
     void RunStarts();
     void RunUpdates();
@@ -99,6 +129,11 @@ private:
     /// The one clone: copies the tree, places its root at `world` (position, rotation) when
     /// given, copies the fields and, outside a batch, brings the copy to life.
     SceneObject& CloneInto(const SceneObject& source, Transform* parent, const std::pair<Vec3, Quat>* world);
+    /// Throws SceneLimitError when `source`'s tree cannot be copied under `parent`.
+    void CheckClone(const SceneObject& source, const Transform* parent);
+    /// Throws SceneLimitError when moving `object`'s tree under `parent` breaks the depth bound.
+    void CheckReparent(const SceneObject& object, const Transform& parent);
+    [[noreturn]] void Fail(SceneLimitError::Kind kind, const std::string& message);
     SceneObject& CopyTree(const SceneObject& source, Transform* parent, CloneMap& map,
                           std::vector<std::pair<const Component*, Component*>>& pairs);
 
@@ -116,6 +151,8 @@ private:
     std::vector<SceneObject*> batchStarts_;  // reused by EndBatch
     int batchDepth_ = 0;
     uint64_t nextId_ = 1;
+    size_t objectBudget_ = kDefaultObjectBudget;
+    std::optional<SceneLimitError> fault_;
     bool anyDestroyedComponent_ = false;
 };
 

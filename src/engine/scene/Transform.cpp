@@ -49,12 +49,13 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
                   "cannot re-parent '" + gameObject().name() + "': it or its new parent is destroyed");
     ENGINE_ASSERT(!parent || (parent != this && !parent->IsChildOf(*this)),
                   std::string("cannot parent '") + gameObject().name() + "' under its own subtree");
+    Scene& scene = *gameObject().scene_;
+    if (parent) scene.CheckReparent(gameObject(), *parent);
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();
     const Vec3 worldScale = lossyScale();
     const bool wasActive = gameObject().activeInHierarchy();
 
-    Scene& scene = *gameObject().scene_;
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::find(siblings.begin(), siblings.end(), this));

@@ -38,7 +38,8 @@ void FieldTraits<OperationCall>::Read(OperationCall& v, const Json& j, ReadConte
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "target" && it.key() != "operation" && it.key() != "argument") {
             ReadContext::Step step(c, it.key());
-            c.FailWith("unknown key \"" + it.key() + "\" of an operation call (expected target, operation, argument)");
+            c.FailWith("unknown key " + Quoted(it.key()) +
+                       " of an operation call (expected target, operation, argument)");
         }
     {
         ReadContext::Step step(c, "operation");

@@ -191,7 +191,8 @@ TEST_F(AnimatorTest, BrokenGraphsNameTheirPointerAndWhatWasExpected) {
     };
     const Case cases[] = {
         {R"({"states": []})", "/graph/states: expected a list of at least one state"},
-        {R"({"states": [{"name": "A", "length": 0}]})", "/graph/states/0/length: expected a length in seconds above 0"},
+        {R"({"states": [{"name": "A", "length": 0}]})",
+         "/graph/states/0/length: expected a length in seconds of at least 0.001"},
         {R"({"states": [{"name": "A"}, {"name": "A"}]})", "/graph/states/1: duplicate state \"A\""},
         {R"({"states": [{"name": "A"}], "transitions": [{"trigger": "Go", "to": "A"}]})",
          "/graph/transitions/0/trigger: expected a trigger from the graph's triggers (none declared)"},
