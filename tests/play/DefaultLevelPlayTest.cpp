@@ -2,6 +2,7 @@
 // outcome from the state dump.
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -170,12 +171,12 @@ TEST(Runner, ADumpThatCannotBeWrittenIsAFailure) {
 
 TEST(Runner, TheBuiltInFontDrawsTheHudWithNoFontsInstalled) {
     // Nothing the platform could find: the HUD's text must come from the binary itself.
-    const fs::path empty = fs::temp_directory_path() / "runner_no_fonts";
-    const fs::path captures = fs::temp_directory_path() / "runner_no_fonts_capture";
+    const fs::path empty = fs::temp_directory_path() / ("runner_no_fonts_" + std::to_string(::getpid()));
+    const fs::path captures = fs::temp_directory_path() / ("runner_no_fonts_capture_" + std::to_string(::getpid()));
     fs::create_directories(empty);
     fs::remove_all(captures);
     engine::Platform::SetFontFolders({empty});
-    const fs::path level = fs::temp_directory_path() / "runner_hud_level.json";
+    const fs::path level = fs::temp_directory_path() / ("runner_hud_level_" + std::to_string(::getpid()) + ".json");
     std::ofstream(level) << R"({"format": "runner-level/1", "scene": [
         {"name": "Camera", "components": [{"type": "Camera", "backgroundColor": [0, 0, 0, 1]}]},
         {"name": "HUD", "components": [{"type": "Canvas"}], "children": [

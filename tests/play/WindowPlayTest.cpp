@@ -2,6 +2,7 @@
 // inspector over the game and a value dragged in it changes the running game. Skipped where
 // Xvfb or xdotool is not installed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,7 +42,7 @@ int Shell(const std::string& display, const std::string& command) {
 
 TEST(Window, F1OpensTheInspectorAndADraggedValueChangesTheRunningGame) {
     if (!Installed("Xvfb") || !Installed("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    const fs::path dir = fs::temp_directory_path() / "runner_window_test";
+    const fs::path dir = fs::temp_directory_path() / ("runner_window_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
 

@@ -1,6 +1,7 @@
 // Hot reload: a level file edited while the game runs replaces the running level at the end of
 // the frame; a broken edit keeps the running level and reports the error.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -58,8 +59,9 @@ protected:
             if (!fs::exists(file)) ctx.FailWith("cannot read \"" + file.filename().string() + "\"");
             return std::make_shared<int>(1);
         });
-        dir = fs::temp_directory_path() /
-              ("watch_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir =
+            fs::temp_directory_path() / ("watch_" + std::to_string(::getpid()) + "_" +
+                                         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "blob.bin") << "x";

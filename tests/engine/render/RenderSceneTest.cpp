@@ -1,5 +1,7 @@
 // What the render module promises without drawing a pixel: per-renderer material copies,
 // world bounds, projections, batching, camera rigs and the level's render assets.
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 
@@ -270,7 +272,7 @@ TEST_F(RenderAssets, BadAssetsAreReportedWithTheirPlace) {
 
 TEST_F(RenderAssets, SystemFontsAreFoundThroughThePlatformsFontFolders) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "render_font_folder";
+    const fs::path folder = fs::temp_directory_path() / ("render_font_folder_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "truetype" / "deja");
     const std::optional<fs::path> installed = Platform::FindSystemFont("DejaVuSans-Bold");

@@ -1,6 +1,7 @@
 // The inspector drawn headless through EGL and read back: its windows over the game, the
 // selected object's fields in them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,7 +98,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST_F(InspectorTest, SaveValuesChangesOnlyTheEditedValuesOfTheLevelFile) {
-    const fs::path dir = fs::temp_directory_path() / "inspector_save";
+    const fs::path dir = fs::temp_directory_path() / ("inspector_save_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string original = R"({
