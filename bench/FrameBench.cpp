@@ -1,9 +1,12 @@
 // Frame cost of the scene and routine machinery, and heap allocations per steady frame.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "AllocationCounter.h"
 #include "app/DefaultLevel.h"
 #include "app/Runner.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/level/Level.h"
 #include "engine/reflect/Description.h"
@@ -51,20 +54,48 @@ void BM_FrameOf1000Components(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOf1000Components);
 
+// Only frames of a run in progress are measured: the run reaches the end wall after about
+// 62 s, and the result panel's idle frames that follow would dilute both the time and the
+// allocations. Each stretch plays a fresh level from 13 s to 60 s (loading and warm-up are not
+// measured). Allocations are split by whether the frame created objects: a pool growing to a
+// new peak or the track cloning what it places is creation, anything else is what steady play
+// must not do.
 void BM_DefaultLevelFrame(benchmark::State& state) {
     app::RegisterAllComponents();
-    Time::Reset();
-    Scene scene;
+    constexpr float kDt = 1.0f / 30.0f;
+    constexpr int kWarmFrames = 400, kLastFrame = 1800;
+    std::optional<Scene> scene;
     FrameLoop loop;
     app::InstallModules(loop);
-    Level::Load(LevelSource::Embedded("default level", embedded::defaultLevel), scene);
-    // Past the practice targets (their first hits clone effects and copy materials): from here
-    // on bullets and effects come from their pools.
-    for (int i = 0; i < 400; ++i) loop.RunFrame(1.0f / 30.0f);
-    const uint64_t before = bench::AllocationCount();
-    for (auto _ : state) loop.RunFrame(1.0f / 30.0f);
-    state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::AllocationCount() - before) / double(state.iterations()));
+    int frame = kLastFrame, runs = 0;
+    uint64_t creatingFrames = 0, creatingAllocs = 0, otherAllocs = 0;
+    for (auto _ : state) {
+        if (frame == kLastFrame) {
+            state.PauseTiming();
+            RoutineScheduler::Current().Clear();
+            scene.reset();
+            Time::Reset();
+            Random::Seed(uint64_t(++runs));
+            scene.emplace();
+            Level::Load(LevelSource::Embedded("default level", embedded::defaultLevel), *scene);
+            for (frame = 0; frame < kWarmFrames; ++frame) loop.RunFrame(kDt);
+            state.ResumeTiming();
+        }
+        const uint64_t created = scene->CreatedCount(), before = bench::AllocationCount();
+        loop.RunFrame(kDt);
+        const uint64_t allocs = bench::AllocationCount() - before;
+        if (scene->CreatedCount() != created) {
+            ++creatingFrames;
+            creatingAllocs += allocs;
+        } else {
+            otherAllocs += allocs;
+        }
+        ++frame;
+    }
+    const double frames = double(state.iterations());
+    state.counters["allocs/frame"] = benchmark::Counter(double(creatingAllocs + otherAllocs) / frames);
+    state.counters["allocs/quiet frame"] = benchmark::Counter(double(otherAllocs) / (frames - double(creatingFrames)));
+    state.counters["creating frames"] = benchmark::Counter(double(creatingFrames) / frames);
     RoutineScheduler::Current().Clear();
 }
 BENCHMARK(BM_DefaultLevelFrame);
