@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev libfreetype-dev libimgui-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  clang libclang-rt-14-dev
   xvfb xauth xdotool
 )
 

@@ -64,7 +64,7 @@ Node Enter(Transform& t, const Node& parent, float scale, bool root) {
     Node n = parent;
     const SceneObject& o = t.gameObject();
     if (root) {
-        const Vec2 screen(float(Screen::Width()), float(Screen::Height()));
+        const Vec2 screen{float(Screen::Width()), float(Screen::Height())};
         n.rect = {Vec2(0.0f), screen};
         n.origin = screen * 0.5f;
         t.SetPosition(Vec3(n.origin, 0.0f));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/reflect/Description.h"
 #include "engine/routine/Routine.h"
 #include "engine/routine/Waits.h"
@@ -333,4 +335,75 @@ TEST_F(SceneTest, HooksDuringDestructionMayCreateAndDestroyObjects) {
         Step();
         EXPECT_EQ(steps, atDestroy);
     }
+}
+
+TEST_F(SceneTest, LimitsRefuseATreeIntoItselfTooDeepOrPastTheBudgetChangingNothing) {
+    using Kind = SceneLimitError::Kind;
+    const auto chain = [](Scene& s, int generations) {
+        SceneObject* at = &s.CreateObject("Root");
+        for (int g = 1; g < generations; ++g) at = &s.CreateObject("N", &at->transform());
+        return at;
+    };
+    struct Case {
+        const char* name;
+        /// Builds the scene and returns the action that breaks the limit.
+        std::function<std::function<void()>(Scene&)> setup;
+        Kind kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"clone into itself",
+         [](Scene& s) -> std::function<void()> {
+             SceneObject& root = s.CreateObject("Root");
+             SceneObject& child = s.CreateObject("Child", &root.transform());
+             return [&root, &child] { Scene::Clone(root, &child.transform()); };
+         },
+         Kind::OwnSubtree, "cannot clone 'Root' into its own subtree ('Root/Child')"},
+        {"clone past the depth bound",
+         [&](Scene& s) -> std::function<void()> {
+             SceneObject* deepest = chain(s, Scene::kMaxDepth);
+             SceneObject& pair = s.CreateObject("Pair");
+             s.CreateObject("Inner", &pair.transform());
+             return [deepest, &pair] { Scene::Clone(pair, &deepest->transform()); };
+         },
+         Kind::Depth, "would nest 1026 generations deep, more than 1024"},
+        {"re-parent past the depth bound",
+         [&](Scene& s) -> std::function<void()> {
+             SceneObject* deepest = chain(s, Scene::kMaxDepth);
+             SceneObject& loose = s.CreateObject("Loose");
+             return [deepest, &loose] { loose.transform().SetParent(&deepest->transform()); };
+         },
+         Kind::Depth, "cannot move 'Loose'"},
+        {"create past the depth bound",
+         [&](Scene& s) -> std::function<void()> {
+             SceneObject* deepest = chain(s, Scene::kMaxDepth);
+             return [&s, deepest] { s.CreateObject("Leaf", &deepest->transform()); };
+         },
+         Kind::Depth, "more than 1024 generations deep"},
+        {"clone past the budget",
+         [](Scene& s) -> std::function<void()> {
+             s.SetObjectBudget(3);
+             SceneObject& a = s.CreateObject("A");
+             s.CreateObject("B", &a.transform());
+             return [&a] { Scene::Clone(a); };
+         },
+         Kind::Budget, "object budget of 3 objects (settings objectBudget) is used up cloning A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene local;
+        const std::function<void()> act = c.setup(local);
+        const size_t before = local.ObjectCount();
+        try {
+            act();
+            ADD_FAILURE() << "no SceneLimitError";
+        } catch (const SceneLimitError& e) {
+            EXPECT_EQ(e.kind, c.kind);
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(local.ObjectCount(), before) << "nothing was made";
+        ASSERT_NE(local.fault(), nullptr);
+        EXPECT_THROW(local.CreateObject("After"), SceneLimitError) << "a scene past a limit makes nothing more";
+    }
+    scene.MakeCurrent();
 }
