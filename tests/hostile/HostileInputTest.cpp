@@ -233,6 +233,20 @@ TEST(HostileInput, EachReproducerEndsWithItsStatusAndAClearShortMessage) {
          {},
          2,
          "/settings/objectBudget: expected a number of objects above 0, got 0"},
+        // A JPEG whose Huffman table overruns the decoder's (found by fuzzing): only PNG is read.
+        {"JPEG with an overrunning table",
+         WithAsset("textures", "t.jpg"),
+         "",
+         {},
+         2,
+         "\" is not a PNG image",
+         [](const fs::path& d) {
+             const unsigned char jpeg[] = {0xff, 0xd8, 0xff, 0xff, 0xff, 0xc4, 0x21, 0x46, 0x01, 0x00, 0x80, 0x60,
+                                           0x00, 0x00, 0x53, 0x53, 0x53, 0x53, 0x53, 0x53, 0x53, 0x53, 0x53, 0x53,
+                                           0x53, 0x53, 0x53, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x1d, 0x53,
+                                           0x53, 0x53, 0x53, 0x53, 0x53, 0x53, 0x53, 0xff, 0x53};
+             std::ofstream(d / "t.jpg", std::ios::binary).write(reinterpret_cast<const char*>(jpeg), sizeof jpeg);
+         }},
         // Fonts and particles.
         {"truncated font",
          WithAsset("fonts", "font.ttf"),

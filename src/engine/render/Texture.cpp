@@ -133,9 +133,16 @@ std::shared_ptr<Texture> DecodeImage(std::string_view bytes, std::string name, s
     constexpr int kLargestSide = 4096;
     int w = 0, h = 0, n = 0;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX) ||
-        !stbi_info_from_memory(data, int(bytes.size()), &w, &h, &n)) {
-        problem = "is not a PNG or JPEG image";
+    // PNG only, told by its signature before the decoder sees a byte: the decoder's JPEG reader
+    // writes past a table on damaged files (found by fuzzing), and its other formats are
+    // nothing a level needs.
+    constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.substr(0, kPngSignature.size()) != kPngSignature) {
+        problem = "is not a PNG image";
+        return nullptr;
+    }
+    if (bytes.size() > size_t(INT32_MAX) || !stbi_info_from_memory(data, int(bytes.size()), &w, &h, &n)) {
+        problem = "is not a readable PNG image";
         return nullptr;
     }
     if (w < 1 || h < 1 || w > kLargestSide || h > kLargestSide) {
@@ -146,7 +153,7 @@ std::shared_ptr<Texture> DecodeImage(std::string_view bytes, std::string name, s
     stbi_set_flip_vertically_on_load_thread(1);
     unsigned char* pixels = stbi_load_from_memory(data, int(bytes.size()), &w, &h, &n, 4);
     if (!pixels) {
-        problem = "is not a PNG or JPEG image";
+        problem = "is not a readable PNG image";
         return nullptr;
     }
     auto texture = std::make_shared<Texture>(w, h, std::move(name));

@@ -75,8 +75,8 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
-/// Decodes a PNG or JPEG file's bytes (at most 4096 pixels a side); null with `problem` set
-/// (to follow the file's name: "is not a PNG or JPEG image") when they are not one.
+/// Decodes a PNG file's bytes (at most 4096 pixels a side); null with `problem` set (to follow
+/// the file's name: "is not a PNG image") when they are not one.
 std::shared_ptr<Texture> DecodeImage(std::string_view bytes, std::string name, std::string& problem);
 
 /// A texture field: the name of a texture from the level's assets (null: none).
