@@ -35,6 +35,7 @@ namespace engine {
 class Transform;
 
 /// Calls a described operation on a component of the animated object when its time passes.
+// NOLINTNEXTLINE(bugprone-exception-escape): its implicit moves only move a string and a Json, neither throws
 struct AnimationEvent {
     float time = 0.0f;  ///< normalised, 0..1
     std::string operation;

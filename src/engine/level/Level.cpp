@@ -499,7 +499,7 @@ fs::path ResolveFile(const fs::path& folder, const std::string& relative, const 
     std::error_code ec;
     const fs::path base = fs::weakly_canonical(folder, ec);
     if (ec) ctx.FailWith(shown + ": the level's folder cannot be resolved: " + ec.message());
-    const fs::path full = fs::weakly_canonical(base / normal, ec);
+    fs::path full = fs::weakly_canonical(base / normal, ec);
     if (ec) ctx.FailWith(shown + " cannot be resolved: " + ec.message());
     auto mismatch = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
     if (mismatch.first != base.end()) ctx.FailWith(shown + " leaves the level's folder");

@@ -53,6 +53,7 @@ void LevelWatcher::PollNow(Scene& scene) {
         return;
     }
     if (!Changed()) return;
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a failed reload loads this text again
     const LevelSource running = Level::Running();
     LevelSource candidate;
     try {

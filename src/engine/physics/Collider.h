@@ -23,6 +23,7 @@ public:
     ShapeField(Collider* owner, T value) : value_(std::move(value)), owner_(owner) {}
     ShapeField(const ShapeField&) = delete;
     /// Copies the value only: the field stays with its own collider.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): assigning its own value only marks it changed
     ShapeField& operator=(const ShapeField& other) { return *this = other.value_; }
     ShapeField& operator=(const T& value);
 

@@ -29,6 +29,7 @@ public:
 
     /// Stores `f`; fails to compile when it is too big, over-aligned or may throw when moved.
     template <class F>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): kAccepts excludes InlineFunction itself
     requires kAccepts<F> InlineFunction(F&& f)
     noexcept(std::is_nothrow_constructible_v<std::decay_t<F>, F>) {
         using T = std::decay_t<F>;

@@ -17,6 +17,7 @@ public:
     /// A copy starts with no routines: routines stay with the owner they were started on.
     RoutineOwner(const RoutineOwner&) noexcept {}
     /// Keeps this owner's own routines.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): it copies nothing, so self-assignment is moot
     RoutineOwner& operator=(const RoutineOwner&) noexcept { return *this; }
     /// Stops all its routines.
     virtual ~RoutineOwner();

@@ -121,7 +121,7 @@ struct Inspector::Impl {
 };
 
 std::string Inspector::Impl::Edit(Component& c, std::string_view field, const Json& value) {
-    const std::string error = FieldEdit::Set(c, field, value);
+    std::string error = FieldEdit::Set(c, field, value);
     if (!error.empty()) return error;
     const std::string pointer = FieldEdit::ComponentPointer(c);
     if (pointer.empty()) return {};

@@ -13,6 +13,7 @@ namespace engine {
 
 /// A described operation to call on an object, checked when the level loads.
 /// In a level file: {"target": {"ref": "path"}, "operation": "Name", "argument": value}.
+// NOLINTNEXTLINE(bugprone-exception-escape): its implicit moves only move a Ref, a string and a Json
 struct OperationCall {
     /// The object one of whose components has the operation; null: the holder's own object.
     Ref<SceneObject> target;

@@ -4,6 +4,7 @@
 
 #include "engine/reflect/Description.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/RecordPtr.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
@@ -18,9 +19,9 @@ class AutoDestructParticle : public engine::Component {
 public:
     /// Play on the next frame unless already playing.
     bool playPar = false;
-    /// The pool to return to; set at every hand-out. Points into the spawner's list, which
-    /// lives (unresized) as long as the level.
-    ParticleContainerData* myContainer = nullptr;
+    /// The pool to return to; set at every hand-out. Points into the spawner's list, which it
+    /// never resizes; null once the spawner is destroyed (the effect then just stops).
+    engine::RecordPtr<ParticleContainerData> myContainer;
 
     /// Back into the pool, then inactive.
     void DeActivate();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/reflect/Record.h"
+#include "engine/scene/RecordPtr.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
 #include "game/effects/ParticleTypes.h"
@@ -35,11 +36,11 @@ struct ParticleContainerData {
 
 /// A pooled effect's pool, dumped as the type it serves.
 template <>
-struct engine::FieldTraits<game::ParticleContainerData*> {
-    static engine::Json Write(game::ParticleContainerData* const& v) {
+struct engine::FieldTraits<engine::RecordPtr<game::ParticleContainerData>> {
+    static engine::Json Write(const engine::RecordPtr<game::ParticleContainerData>& v) {
         return v ? engine::FieldTraits<game::ParticleTypes>::Write(v->parType) : engine::Json();
     }
-    static void Read(game::ParticleContainerData*&, const engine::Json& j, engine::ReadContext& c) {
+    static void Read(engine::RecordPtr<game::ParticleContainerData>&, const engine::Json& j, engine::ReadContext& c) {
         c.Fail("nothing: the spawner sets it", j);
     }
 };

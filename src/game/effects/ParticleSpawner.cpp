@@ -52,7 +52,7 @@ void ParticleSpawner::SpawnParticle(ParticleTypes parType, Vec3 pos, float parCo
     SceneObject& object = effect->gameObject();
     object.transform().SetPosition(pos);
     AutoDestructParticle* auto_ = object.GetComponent<AutoDestructParticle>();
-    auto_->myContainer = entry;
+    auto_->myContainer = RecordPtr<ParticleContainerData>(entry, *this);
     auto_->playPar = true;
     if (parCount != std::numeric_limits<float>::infinity()) {
         const ParticleEffect* source = entry->parFX->GetComponent<ParticleEffect>();

@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/reflect/Description.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/RecordPtr.h"
 #include "game/player/BulletData.h"
 
 namespace game {
@@ -13,8 +14,9 @@ class Bullet : public engine::Component {
 public:
     /// Spin, degrees per second for each unit of `dir`.
     float rotSpeed = 0.0f;
-    /// The avatar's shared record; set when the avatar clones the bullet.
-    BulletData* bulletData = nullptr;
+    /// The avatar's shared record; set when the avatar clones the bullet. Null once the avatar
+    /// is destroyed (a bullet may outlive it): the bullet then stays where it is.
+    engine::RecordPtr<BulletData> bulletData;
     /// Spin axis weights, drawn at every launch.
     engine::Vec3 dir{0.0f};
     engine::Vec3 startPos{0.0f};
@@ -31,11 +33,11 @@ public:
 }  // namespace game
 
 template <>
-struct engine::FieldTraits<game::BulletData*> {
-    static engine::Json Write(game::BulletData* const& v) {
-        return v ? engine::FieldTraits<game::BulletData>::Write(*v) : engine::Json();
+struct engine::FieldTraits<engine::RecordPtr<game::BulletData>> {
+    static engine::Json Write(const engine::RecordPtr<game::BulletData>& v) {
+        return v ? engine::FieldTraits<game::BulletData>::Write(*v.Get()) : engine::Json();
     }
-    static void Read(game::BulletData*&, const engine::Json& j, engine::ReadContext& c) {
+    static void Read(engine::RecordPtr<game::BulletData>&, const engine::Json& j, engine::ReadContext& c) {
         c.Fail("nothing: the avatar shares its record with its bullets", j);
     }
 };

@@ -186,7 +186,7 @@ void PlayerMovement::ReleaseBullet() {
         SceneObject& clone = Scene::Clone(*bulletObj, transform().position(), bulletObj->transform().rotation());
         bullet = clone.GetComponent<Bullet>();
         clone.transform().SetParent(bulletContainer.Get(), true);
-        if (bullet) bullet->bulletData = &bulletData;
+        if (bullet) bullet->bulletData = RecordPtr<BulletData>(&bulletData, *this);
     }
     canShoot = true;
     if (bullet) bullet->SetStartPos(transform().position() + bulletOffset);

@@ -90,7 +90,15 @@ TEST_F(WeaponTest, BulletsComeBackToThePoolFirstInFirstOut) {
     player->ReleaseBullet();
     EXPECT_TRUE(a->gameObject().activeSelf());
     EXPECT_EQ(BulletObjects(), objects) << "nothing cloned while the pool held bullets";
-    EXPECT_EQ(b->bulletData, &player->bulletData);
+    EXPECT_EQ(b->bulletData.Get(), &player->bulletData);
+
+    // A bullet in flight outlives a destroyed avatar: its shared record then reads null, and the
+    // bullet stops where it is instead of reading the freed record.
+    const Vec3 at = b->transform().position();
+    Scene::Destroy(player->gameObject());
+    Step(2);
+    EXPECT_EQ(b->bulletData.Get(), nullptr);
+    EXPECT_EQ(b->transform().position(), at);
 }
 
 TEST_F(WeaponTest, UpgradesClampRateRangeAndGun) {
