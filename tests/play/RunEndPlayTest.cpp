@@ -3,6 +3,7 @@
 // box hit is found by stepping the level in the test; the runner's dumps are then read at fixed
 // times after it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,7 +35,9 @@ constexpr int kSeed = 7;
 constexpr float kDt = 1.0f / 30.0f;
 
 Json PlayDump(float seconds, const std::string& inputScript) {
-    const fs::path dir = fs::temp_directory_path() / ("run_end_" + std::to_string(int(seconds * 1000)));
+    // The process id too: other checkouts may run this test at the same moment.
+    const fs::path dir = fs::temp_directory_path() /
+                         ("run_end_" + std::to_string(::getpid()) + "_" + std::to_string(int(seconds * 1000)));
     fs::create_directories(dir);
     std::vector<std::string> args = {"--headless",
                                      "--seed",
