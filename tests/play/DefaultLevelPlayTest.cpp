@@ -15,6 +15,7 @@
 #include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/platform/SystemFonts.h"
+#include "support/TempPath.h"
 
 namespace {
 using Json = nlohmann::json;
@@ -27,9 +28,8 @@ struct Outcome {
 };
 
 Outcome Play(std::vector<std::string> args, const std::string& inputScript = "") {
-    const fs::path dir =
-        fs::temp_directory_path() / ("play_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const fs::path dir = testing_support::TempPath(std::string("play_") +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     const fs::path dumpFile = dir / "dump.json";
     args.insert(args.end(), {"--dump", dumpFile.string()});
@@ -143,7 +143,7 @@ TEST(Runner, FramesZeroDumpsTheLoadedLevelAndBadInputExitsWithTwo) {
     EXPECT_EQ(loaded.dump["frame"], 0);
     EXPECT_NE(Object(loaded.dump, "GameManager"), nullptr);
 
-    const fs::path bad = fs::temp_directory_path() / "runner_bad_level.json";
+    const fs::path bad = testing_support::TempPath("runner_bad_level.json");
     std::ofstream(bad) << R"({"format": "runner-level/1", "scene": [{"name": "A", "components": [{"type": "Nope"}]}]})";
     const Outcome broken = Play({"--headless", "--level", bad.string(), "--frames", "1"});
     EXPECT_EQ(broken.status, 2);
@@ -157,7 +157,7 @@ TEST(Runner, FramesZeroDumpsTheLoadedLevelAndBadInputExitsWithTwo) {
 
 TEST(Runner, ADumpThatCannotBeWrittenIsAFailure) {
     // Small enough to sit in the stream's buffer until the file is closed.
-    const fs::path level = fs::temp_directory_path() / "runner_tiny_level.json";
+    const fs::path level = testing_support::TempPath("runner_tiny_level.json");
     std::ofstream(level) << R"({"format": "runner-level/1", "scene": [{"name": "A"}]})";
     engine::Log::SetQuiet(true);
     std::ostringstream out, err;
@@ -200,8 +200,8 @@ TEST(Runner, TheBuiltInFontDrawsTheHudWithNoFontsInstalled) {
 }
 
 TEST(DefaultLevel, TheScreenshotKeyWritesOnePngNamedFromTheScreenAndTheTime) {
-    const fs::path work = fs::temp_directory_path() / "runner_screenshot_cwd";
-    const fs::path captures = fs::temp_directory_path() / "runner_screenshot_frames";
+    const fs::path work = testing_support::TempPath("runner_screenshot_cwd");
+    const fs::path captures = testing_support::TempPath("runner_screenshot_frames");
     fs::remove_all(work);
     fs::remove_all(captures);
     fs::create_directories(work);

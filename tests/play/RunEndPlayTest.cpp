@@ -3,7 +3,6 @@
 // box hit is found by stepping the level in the test; the runner's dumps are then read at fixed
 // times after it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "game/flow/GameManager.h"
 #include "game/player/PlayerMovement.h"
 #include "support/GameFixture.h"
+#include "support/TempPath.h"
 
 namespace embedded {
 extern const std::string_view defaultLevel;
@@ -35,9 +35,7 @@ constexpr int kSeed = 7;
 constexpr float kDt = 1.0f / 30.0f;
 
 Json PlayDump(float seconds, const std::string& inputScript) {
-    // The process id too: other checkouts may run this test at the same moment.
-    const fs::path dir = fs::temp_directory_path() /
-                         ("run_end_" + std::to_string(::getpid()) + "_" + std::to_string(int(seconds * 1000)));
+    const fs::path dir = testing_support::TempPath("run_end_" + std::to_string(int(seconds * 1000)));
     fs::create_directories(dir);
     std::vector<std::string> args = {"--headless",
                                      "--seed",

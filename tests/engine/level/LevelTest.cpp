@@ -9,6 +9,7 @@
 #include "engine/reflect/Description.h"
 #include "engine/reflect/Record.h"
 #include "support/SceneFixture.h"
+#include "support/TempPath.h"
 
 using namespace engine;
 
@@ -321,7 +322,7 @@ TEST_F(LevelTest, AReloadWhoseFileWentMissingReportsIt) {
         if (!fs::exists(file)) ctx.FailWith("cannot read \"" + file.filename().string() + "\"");
         return std::make_shared<int>(1);
     });
-    const fs::path dir = fs::temp_directory_path() / "level_reload_test";
+    const fs::path dir = testing_support::TempPath("level_reload_test");
     fs::create_directories(dir);
     std::ofstream(dir / "blob.bin") << "x";
     std::ofstream(dir / "level.json") << R"({"format": "runner-level/1",

@@ -9,6 +9,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextLabel.h"
 #include "engine/render/Texture.h"
+#include "support/TempPath.h"
 
 namespace {
 using namespace engine;
@@ -275,7 +276,7 @@ TEST_F(Capture, ACameraDrawsIntoItsTargetTextureBeforeTheScreenShowsIt) {
 
 TEST_F(Capture, CapturesAndScreenshotsWritePngsOfTheFrame) {
     MakeCamera({0, 0, 0});
-    const auto dir = std::filesystem::temp_directory_path() / "render_capture_test";
+    const auto dir = testing_support::TempPath("render_capture_test");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto previous = std::filesystem::current_path();
