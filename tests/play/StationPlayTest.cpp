@@ -1,8 +1,11 @@
 // The default level's two treatment stations played through with steering keyed to each
 // station's hand-over, so the test holds however the track before a station changes: the hand
-// slaloms over the zig-zag of cup spots, the first station cups all six, the second lifts them
+// is steered over each cup spot in turn, the first station cups all six, the second lifts them
 // and rubs their pain spots away, and the run still ends at the end wall.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
@@ -34,12 +37,30 @@ protected:
         LoadLevel(std::string(embedded::defaultLevel), "default level");
     }
 
-    /// The key held `t` seconds after the hand was handed over: left for the first spot (held
-    /// from the entry on), then the other side every half second, released past the last spot.
-    static Key SlalomKey(float t) {
-        if (t < 0.35f) return Key::Left;
-        if (t > 2.85f) return Key::Count;
-        return int((t - 0.35f) / 0.5f) % 2 == 0 ? Key::Right : Key::Left;
+    /// The key that brings the hand over the spot it meets next, let go early enough that the
+    /// axis's fall-off lands it there; no key once every spot is behind it.
+    Key SteerToNextSpot() {
+        game::InteractionHandler& h = handler();
+        const float look = h.pos.z + 0.1f;
+        const game::CupPoints* next = nullptr;
+        for (const Ref<game::CupPoints>& spot : h.cuppings) {
+            // The rubbing after a lift lands under the hand for almost half a second: the narrow
+            // pain of a middle spot needs the hand to stay a while, a side one's reaches the
+            // middle line, so the hand sets off early for the next spot.
+            const Vec3 p = spot->transform().localPosition();
+            const float leaveAt = p.x == 0.0f ? p.z + 0.15f : p.z - 0.1f;
+            if (leaveAt > look && (!next || p.z < next->transform().localPosition().z)) next = spot.Get();
+        }
+        if (!next) return Key::Count;
+        const float axis = Input::GetAxis("Horizontal");
+        const float drift = h.horSpeed * axis * std::abs(axis) / (2.0f * Input::Settings().fall);
+        // A spot off the middle line is taken with the hand at that edge of its band, the
+        // farthest it gets from the middle spots' pain.
+        const float spotX = next->transform().localPosition().x;
+        const float targetX = spotX == 0.0f ? 0.0f : std::copysign(h.boundaryX, spotX);
+        const float error = targetX - (h.pos.x + drift);
+        if (std::abs(error) < 0.04f) return Key::Count;
+        return error > 0.0f ? Key::Right : Key::Left;
     }
     void Hold(Key key) {
         Input::SetKeyState(Key::Left, key == Key::Left);
@@ -76,9 +97,8 @@ TEST_F(StationPlayTest, TheHandCupsAtTheFirstStationLiftsAtTheSecondAndTheRunSti
         if (handler().massageStarted && !wasStarted) handedOverAt = frame;
         wasStarted = handler().massageStarted;
         if (handedOverAt >= 0) {
-            const float t = float(frame - handedOverAt) * dt;
-            Hold(SlalomKey(t));
-            if (t > 3.5f) handedOverAt = -1;
+            Hold(SteerToNextSpot());
+            if (float(frame - handedOverAt) * dt > 3.5f) handedOverAt = -1;
         }
         Step();
         if (gm.curInterInd == 1 && cuppedAfterFirst < 0)
@@ -106,4 +126,25 @@ TEST_F(StationPlayTest, TheHandCupsAtTheFirstStationLiftsAtTheSecondAndTheRunSti
     EXPECT_GE(popups.transform().childCount(), 1);
     EXPECT_LE(popups.transform().childCount(), 3) << "cash popups are pooled, not cloned per cup";
     EXPECT_EQ(int(popups.inactiveCash.size()), popups.transform().childCount());
+}
+
+TEST_F(StationPlayTest, AHandLeftAloneCupsTheSpotsOnTheMiddleLineAndLiftsThemAgain) {
+    GameManager& gm = *GameManager::instance;
+    int cuppedAfterFirst = -1;
+    std::vector<float> cuppedX;
+    for (int frame = 0; frame < 120 * 30 && gm.gameState == GameState::Playing; ++frame) {
+        Step();
+        if (gm.curInterInd == 1 && cuppedAfterFirst < 0) {
+            cuppedAfterFirst = Count([](game::CupPoints& s) { return s.meshRen->enabled(); });
+            for (const Ref<game::CupPoints>& spot : handler().cuppings)
+                if (spot->meshRen->enabled()) cuppedX.push_back(spot->transform().localPosition().x);
+        }
+    }
+    EXPECT_EQ(gm.gameState, GameState::Completed) << "the run reached the end wall";
+    EXPECT_EQ(cuppedAfterFirst, 2) << "the two spots on the middle line, and only those";
+    for (float x : cuppedX) EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(handler().removalCount, 2);
+    EXPECT_EQ(Count([](game::CupPoints& s) { return s.meshRen->enabled(); }), 0) << "both cups lifted";
+    EXPECT_EQ(Count([](game::CupPoints& s) { return s.painCon->GetHealPercent() == 1.0f; }), 2)
+        << "the pain spots under the lifted cups are healed";
 }

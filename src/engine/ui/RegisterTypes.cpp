@@ -6,6 +6,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputHint.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UI.h"
 
@@ -18,6 +19,7 @@ void RegisterTypes() {
     RegisterComponent<Image>("Image");
     RegisterComponent<CanvasGroup>("CanvasGroup");
     RegisterComponent<Button>("Button");
+    RegisterComponent<InputHint>("InputHint");
     UI::RegisterScriptEvents();
 }
 

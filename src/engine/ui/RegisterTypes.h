@@ -3,7 +3,7 @@
 #pragma once
 
 namespace engine::ui {
-/// Registers Canvas, CanvasScaler, RectTransform, Image, CanvasGroup and Button, and the input
+/// Registers Canvas, CanvasScaler, RectTransform, Image, CanvasGroup, Button and InputHint, and the input
 /// script's "click" event (idempotent).
 void RegisterTypes();
 }  // namespace engine::ui
