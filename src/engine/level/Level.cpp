@@ -1,3 +1,11 @@
+// Level files: the loader that checks a file and builds its scene (layers, assets, settings,
+// templates, objects, components, references), and the module's registries and look-ups.
+//
+// Index of this file:
+// [SECTION] registries and the running level
+// [SECTION] the loader
+// [SECTION] paths and level sources
+// [SECTION] public API (load, check, look-ups, file paths)
 #include "engine/level/Level.h"
 
 #include <map>
@@ -15,6 +23,8 @@ namespace engine {
 namespace {
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
+
+// [SECTION] registries and the running level
 
 std::map<std::string, AssetLoader>& Categories() {
     static std::map<std::string, AssetLoader> categories;
@@ -37,6 +47,8 @@ RunningLevel& Running() {
     static RunningLevel running;
     return running;
 }
+
+// [SECTION] the loader
 
 class Loader final : public ReadContext {
 public:
@@ -352,6 +364,8 @@ private:
     std::map<std::string, Json> definitions_;
     std::map<std::string, std::shared_ptr<void>> built_;
 };
+// [SECTION] paths and level sources
+
 SceneObject* Walk(const Scene& scene, SceneObject* from, std::string_view path, std::string& problem) {
     SceneObject* at = from;
     while (!path.empty()) {
@@ -409,6 +423,8 @@ LevelSource LevelSource::FromFile(const fs::path& file) {
 LevelSource LevelSource::Embedded(std::string name, std::string_view text) {
     return LevelSource{std::move(name), std::string(text), {}, {}};
 }
+
+// [SECTION] public API (load, check, look-ups, file paths)
 
 namespace Level {
 

@@ -2,6 +2,14 @@
 // (text, lines, billboards, UI), into a multisampled framebuffer of its own that is resolved
 // into a plain one. Captures read the resolved one, so a window and a headless run give the
 // same pixels; a window then gets it copied to its own framebuffer.
+//
+// Index of this file:
+// [SECTION] shaders (lit instanced meshes, built geometry)
+// [SECTION] programs
+// [SECTION] the backend: executing a frame list, reading pixels back
+// [SECTION] GPU meshes and textures (made on first use, retired by epoch)
+// [SECTION] drawing one command
+// [SECTION] render targets (multisampled and resolved framebuffers)
 #include <GLES3/gl3.h>
 
 #include <cstddef>
@@ -16,6 +24,8 @@
 
 namespace engine::render {
 namespace {
+
+// [SECTION] shaders (lit instanced meshes, built geometry)
 
 const char* const kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
@@ -143,6 +153,8 @@ void main() {
 }
 )";
 
+// [SECTION] programs
+
 GLuint Compile(GLenum type, const char* source) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &source, nullptr);
@@ -197,6 +209,8 @@ uint32_t NextEpoch() {
     static uint32_t epoch = 0;
     return ++epoch;
 }
+
+// [SECTION] the backend: executing a frame list, reading pixels back
 
 class GlesBackend final : public Backend {
 public:
@@ -340,6 +354,8 @@ private:
         GLsizei indexCount = 0;
         float minY = 0, inverseHeight = 0;
     };
+
+    // [SECTION] GPU meshes and textures (made on first use, retired by epoch)
 
     static void FreeMesh(GpuMesh& m) {
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
@@ -502,6 +518,8 @@ private:
         return tex;
     }
 
+    // [SECTION] drawing one command
+
     void SetPassUniforms(const Program& p, const ViewPass& pass) {
         glUseProgram(p.id);
         const Mat4 vp = pass.projection * pass.view;
@@ -571,6 +589,8 @@ private:
             glDrawArrays(GL_TRIANGLES, GLint(c.first), GLsizei(c.count));
         }
     }
+
+    // [SECTION] render targets (multisampled and resolved framebuffers)
 
     void EnsureTargets(int width, int height) {
         if (width == width_ && height == height_ && resolveFbo_) return;

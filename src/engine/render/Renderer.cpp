@@ -1,3 +1,12 @@
+// The frame builder: every camera's view of the scene's renderers, culled and batched into one
+// frame list for the backend, then the screen's UI and overlay.
+//
+// Index of this file:
+// [SECTION] frame state (items, frustum, lighting, instances)
+// [SECTION] the frame builder: camera passes (meshes, sprites, lines, text, billboards)
+// [SECTION] the frame builder: the screen pass and batching into draw commands
+// [SECTION] captures and screenshots
+// [SECTION] public API (the frame hooks, backends, read-back)
 #include "engine/render/Renderer.h"
 
 #include <fcntl.h>
@@ -29,6 +38,8 @@
 
 namespace engine::render {
 namespace {
+
+// [SECTION] frame state (items, frustum, lighting, instances)
 
 // Outline width of text in bake pixels of the distance atlas: about a twelfth of a capital.
 constexpr float kOutlinePixels = 2.5f;
@@ -137,6 +148,8 @@ void AddQuad(std::vector<DynamicVertex>& out, const Vec3 p[4], const Vec2 uv[4],
     for (int i : kOrder) out.push_back({p[i], uv[i], c});
 }
 
+// [SECTION] the frame builder: camera passes (meshes, sprites, lines, text, billboards)
+
 class FrameBuilder {
 public:
     explicit FrameBuilder(State& s) : s_(s) {}
@@ -224,6 +237,8 @@ public:
     }
 
     /// UI quads and text over everything, in submission order, in screen pixels.
+    // [SECTION] the frame builder: the screen pass and batching into draw commands
+
     void ScreenPass() {
         const auto& items = RenderQueue::ScreenItems();
         const auto& overlay = RenderQueue::OverlayBatches();
@@ -489,6 +504,8 @@ private:
     bool orthographic_ = false;
 };
 
+// [SECTION] captures and screenshots
+
 void AppendToFile(void* context, void* data, int size) {
     auto* fd = static_cast<int*>(context);
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -530,6 +547,8 @@ void WritePendingCaptures(State& s) {
 }
 
 }  // namespace
+
+// [SECTION] public API (the frame hooks, backends, read-back)
 
 void InstallRenderer(FrameLoop& loop) {
     loop.AddHook(FramePhase::Animation, [] {
