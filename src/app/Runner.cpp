@@ -28,7 +28,7 @@
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
-#include "engine/tools/Inspector.h"
+#include "engine/tools/TuningPanel.h"
 
 namespace app {
 using namespace engine;
@@ -160,9 +160,9 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         loop.AddHook(FramePhase::LevelLoad, [&] { watcher.Poll(scene); });
     }
     // The designer's inspector lives in the window only (F1); headless runs never make it.
-    std::unique_ptr<tools::Inspector> inspector;
+    std::unique_ptr<tools::TuningPanel> inspector;
     if (display.window) {
-        inspector = std::make_unique<tools::Inspector>();
+        inspector = std::make_unique<tools::TuningPanel>();
         if (watching) {
             inspector->SetReloadError([&] { return watcher.error(); });
             inspector->SetOnSaved([&] { watcher.Acknowledge(); });

@@ -1,4 +1,4 @@
-#include "engine/tools/Inspector.h"
+#include "engine/tools/TuningPanel.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -70,8 +70,8 @@ float DragSpeed(float v) { return std::max(std::abs(v) * 0.005f, 0.01f); }
 
 // [SECTION] state
 
-struct Inspector::Impl {
-    InspectorSettings settings;
+struct TuningPanel::Impl {
+    TuningPanelSettings settings;
     DevOverlay overlay;
     bool open = false;
     bool everOpened = false;
@@ -120,7 +120,7 @@ struct Inspector::Impl {
     }
 };
 
-std::string Inspector::Impl::Edit(Component& c, std::string_view field, const Json& value) {
+std::string TuningPanel::Impl::Edit(Component& c, std::string_view field, const Json& value) {
     std::string error = FieldEdit::Set(c, field, value);
     if (!error.empty()) return error;
     const std::string pointer = FieldEdit::ComponentPointer(c);
@@ -130,7 +130,7 @@ std::string Inspector::Impl::Edit(Component& c, std::string_view field, const Js
     return {};
 }
 
-bool Inspector::Impl::Apply(Component& c, const FieldInfo& f, const Json& value) {
+bool TuningPanel::Impl::Apply(Component& c, const FieldInfo& f, const Json& value) {
     const std::string error = Edit(c, f.name, value);
     if (!error.empty()) {
         Status(error, true);
@@ -143,7 +143,7 @@ bool Inspector::Impl::Apply(Component& c, const FieldInfo& f, const Json& value)
     return true;
 }
 
-std::string Inspector::Impl::Save() {
+std::string TuningPanel::Impl::Save() {
     const std::filesystem::path file = Level::Running().file;
     if (file.empty()) return "the running level is built in: there is no file to save into";
     std::ifstream in(file, std::ios::binary);
@@ -170,7 +170,7 @@ std::string Inspector::Impl::Save() {
     return {};
 }
 
-std::string& Inspector::Impl::Text(const std::string& key, const std::string& current) {
+std::string& TuningPanel::Impl::Text(const std::string& key, const std::string& current) {
     std::string& text = texts[key];
     if (activeText != key) text = current;
     return text;
@@ -178,7 +178,7 @@ std::string& Inspector::Impl::Text(const std::string& key, const std::string& cu
 
 // [SECTION] field widgets
 
-void Inspector::Impl::Field(Scene& scene, Component& c, const FieldInfo& f) {
+void TuningPanel::Impl::Field(Scene& scene, Component& c, const FieldInfo& f) {
     const Json v = f.write(c);
     const char* label = f.name.c_str();
     ImGui::PushID(f.name.c_str());
@@ -338,7 +338,7 @@ void Inspector::Impl::Field(Scene& scene, Component& c, const FieldInfo& f) {
     ImGui::PopID();
 }
 
-void Inspector::Impl::Operations(Component& c, const DescribedType& type) {
+void TuningPanel::Impl::Operations(Component& c, const DescribedType& type) {
     for (const OperationInfo& op : type.operations()) {
         ImGui::PushID(op.name.c_str());
         Json argument;
@@ -374,7 +374,7 @@ void Inspector::Impl::Operations(Component& c, const DescribedType& type) {
 
 // [SECTION] windows
 
-void Inspector::Impl::TreeNode(SceneObject& o) {
+void TuningPanel::Impl::TreeNode(SceneObject& o) {
     const int children = o.transform().childCount();
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
     if (children == 0) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
@@ -395,7 +395,7 @@ void Inspector::Impl::TreeNode(SceneObject& o) {
     }
 }
 
-void Inspector::Impl::SceneWindow(Scene& scene) {
+void TuningPanel::Impl::SceneWindow(Scene& scene) {
     const float w = float(Screen::Width());
     ImGui::SetNextWindowPos(ImVec2(6, 6), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(std::min(260.0f, w * 0.48f), 300), ImGuiCond_FirstUseEver);
@@ -426,12 +426,12 @@ void Inspector::Impl::SceneWindow(Scene& scene) {
     ImGui::End();
 }
 
-void Inspector::Impl::ObjectWindow(Scene& scene) {
+void TuningPanel::Impl::ObjectWindow(Scene& scene) {
     const float w = float(Screen::Width()), h = float(Screen::Height());
     ImGui::SetNextWindowPos(ImVec2(6, 312), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(w - 12, std::max(200.0f, h - 312 - 60)), ImGuiCond_FirstUseEver);
     SceneObject* o = selected.Get();
-    if (ImGui::Begin("Inspector")) {
+    if (ImGui::Begin("TuningPanel")) {
         // Always the same two lines, so nothing below moves while a value is dragged.
         ImGui::BeginDisabled(edits.empty());
         if (ImGui::Button("Save values")) {
@@ -473,7 +473,7 @@ void Inspector::Impl::ObjectWindow(Scene& scene) {
     ImGui::End();
 }
 
-void Inspector::Impl::ComponentFields(Scene& scene, Component& c, const DescribedType& type) {
+void TuningPanel::Impl::ComponentFields(Scene& scene, Component& c, const DescribedType& type) {
     ImGui::PushItemWidth(-ImGui::GetWindowWidth() * 0.4f);
     for (const FieldInfo& f : type.fields()) Field(scene, c, f);
     ImGui::PopItemWidth();
@@ -483,7 +483,7 @@ void Inspector::Impl::ComponentFields(Scene& scene, Component& c, const Describe
     }
 }
 
-void Inspector::Impl::StatsWindow() {
+void TuningPanel::Impl::StatsWindow() {
     const float w = float(Screen::Width());
     ImGui::SetNextWindowPos(ImVec2(w - 6, 6), ImGuiCond_Always, ImVec2(1, 0));
     ImGui::SetNextWindowBgAlpha(0.75f);
@@ -506,7 +506,7 @@ void Inspector::Impl::StatsWindow() {
     ImGui::End();
 }
 
-void Inspector::Impl::ReloadErrorWindow() {
+void TuningPanel::Impl::ReloadErrorWindow() {
     const std::string error = reloadError ? reloadError() : std::string();
     if (error.empty()) return;
     const float w = float(Screen::Width()), h = float(Screen::Height());
@@ -522,7 +522,7 @@ void Inspector::Impl::ReloadErrorWindow() {
     ImGui::PopStyleColor();
 }
 
-void Inspector::Impl::Pick() {
+void TuningPanel::Impl::Pick() {
     // A click in the view (press and release in place, not on a window) selects what it hits.
     const bool down = Input::GetMouseButton();
     const Vec2 mouse = Input::MousePosition();
@@ -539,7 +539,7 @@ void Inspector::Impl::Pick() {
         selected = &hit->collider->gameObject();
 }
 
-void Inspector::Impl::Frame() {
+void TuningPanel::Impl::Frame() {
     Scene* scene = Scene::CurrentOrNull();
     // F1 is read raw: while the overlay holds the keyboard the game's keys read released.
     const bool f1 = Input::GetKeyRaw(Key::F1);
@@ -585,17 +585,17 @@ void Inspector::Impl::Frame() {
 
 // [SECTION] public API
 
-Inspector::Inspector(InspectorSettings settings) : impl_(std::make_unique<Impl>()) {
+TuningPanel::TuningPanel(TuningPanelSettings settings) : impl_(std::make_unique<Impl>()) {
     impl_->settings = settings;
     impl_->open = settings.open;
 }
-Inspector::~Inspector() = default;
+TuningPanel::~TuningPanel() = default;
 
-void Inspector::Install(FrameLoop& loop) {
+void TuningPanel::Install(FrameLoop& loop) {
     loop.AddHook(FramePhase::Input, [this] { impl_->Frame(); });
 }
 
-float Inspector::GameDeltaTime(float measured) {
+float TuningPanel::GameDeltaTime(float measured) {
     if (impl_->stepPending) {
         impl_->stepPending = false;
         return measured;
@@ -604,17 +604,17 @@ float Inspector::GameDeltaTime(float measured) {
     return measured * impl_->timeScale;
 }
 
-bool Inspector::open() const { return impl_->open; }
-void Inspector::SetOpen(bool open) { impl_->open = open; }
-void Inspector::Select(SceneObject* object) { impl_->selected = object; }
-SceneObject* Inspector::selected() const { return impl_->selected.Get(); }
-void Inspector::SetReloadError(std::function<std::string()> source) { impl_->reloadError = std::move(source); }
-void Inspector::SetOnSaved(std::function<void()> onSaved) { impl_->onSaved = std::move(onSaved); }
-const std::map<std::string, nlohmann::ordered_json>& Inspector::edits() const { return impl_->edits; }
-std::string Inspector::Edit(Component& component, std::string_view field, const nlohmann::ordered_json& value) {
+bool TuningPanel::open() const { return impl_->open; }
+void TuningPanel::SetOpen(bool open) { impl_->open = open; }
+void TuningPanel::Select(SceneObject* object) { impl_->selected = object; }
+SceneObject* TuningPanel::selected() const { return impl_->selected.Get(); }
+void TuningPanel::SetReloadError(std::function<std::string()> source) { impl_->reloadError = std::move(source); }
+void TuningPanel::SetOnSaved(std::function<void()> onSaved) { impl_->onSaved = std::move(onSaved); }
+const std::map<std::string, nlohmann::ordered_json>& TuningPanel::edits() const { return impl_->edits; }
+std::string TuningPanel::Edit(Component& component, std::string_view field, const nlohmann::ordered_json& value) {
     return impl_->Edit(component, field, value);
 }
 
-std::string Inspector::SaveValues() { return impl_->Save(); }
+std::string TuningPanel::SaveValues() { return impl_->Save(); }
 
 }  // namespace engine::tools

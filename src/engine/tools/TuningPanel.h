@@ -21,19 +21,19 @@ class SceneObject;
 
 namespace engine::tools {
 
-struct InspectorSettings {
+struct TuningPanelSettings {
     /// Shown from the first frame (F1 toggles it).
     bool open = false;
     /// Drawn into frames captured with --capture too (tests that look at the inspector).
     bool showInCaptures = false;
 };
 
-class Inspector {
+class TuningPanel {
 public:
-    explicit Inspector(InspectorSettings settings = {});
-    ~Inspector();
-    Inspector(const Inspector&) = delete;
-    Inspector& operator=(const Inspector&) = delete;
+    explicit TuningPanel(TuningPanelSettings settings = {});
+    ~TuningPanel();
+    TuningPanel(const TuningPanel&) = delete;
+    TuningPanel& operator=(const TuningPanel&) = delete;
 
     /// Adds the overlay's frame work to FramePhase::Input; call after the engine's modules are
     /// installed, so it reads this frame's input and runs before anything updates.

@@ -14,7 +14,7 @@
 #include "engine/platform/HeadlessContext.h"
 #include "engine/reflect/Description.h"
 #include "engine/render/Renderer.h"
-#include "engine/tools/Inspector.h"
+#include "engine/tools/TuningPanel.h"
 #include "support/SceneFixture.h"
 
 using namespace engine;
@@ -30,18 +30,18 @@ public:
     }
 };
 
-class InspectorTest : public testing_support::SceneFixture {
+class TuningPanelTest : public testing_support::SceneFixture {
 protected:
     static constexpr int kWidth = 540;
     static constexpr int kHeight = 720;
 
-    InspectorTest() {
+    TuningPanelTest() {
         static std::unique_ptr<platform::HeadlessContext> context = platform::HeadlessContext::Create();
         Screen::SetSize(kWidth, kHeight);
         render::UseBackend(render::MakeGlesBackend(render::GlTarget::Offscreen));
         RegisterComponent<Runner>("Runner");
     }
-    ~InspectorTest() override {
+    ~TuningPanelTest() override {
         render::UseBackend(nullptr);
         Screen::SetSize(540, 960);
     }
@@ -62,13 +62,13 @@ protected:
     std::vector<uint8_t> pixels;
 };
 
-TEST_F(InspectorTest, ItsWindowsDrawOverTheGameWithTheSelectedObjectsFields) {
+TEST_F(TuningPanelTest, ItsWindowsDrawOverTheGameWithTheSelectedObjectsFields) {
     const Color sky(0.95f, 0.85f, 0.2f, 1.0f);
     LoadLevel(R"({"format": "runner-level/1", "layers": ["Default", "Player"], "scene": [
         {"name": "Camera", "components": [{"type": "Camera", "backgroundColor": [0.95, 0.85, 0.2, 1]}]},
         {"name": "Track"},
         {"name": "Player", "tag": "Player", "layer": "Player", "components": [{"type": "Runner"}]}]})");
-    tools::Inspector inspector({.open = true, .showInCaptures = true});
+    tools::TuningPanel inspector({.open = true, .showInCaptures = true});
     inspector.Install(loop);
     Step(2);
     int w = 0, h = 0;
@@ -97,7 +97,7 @@ TEST_F(InspectorTest, ItsWindowsDrawOverTheGameWithTheSelectedObjectsFields) {
 namespace {
 namespace fs = std::filesystem;
 
-TEST_F(InspectorTest, SaveValuesChangesOnlyTheEditedValuesOfTheLevelFile) {
+TEST_F(TuningPanelTest, SaveValuesChangesOnlyTheEditedValuesOfTheLevelFile) {
     const fs::path dir = fs::temp_directory_path() / ("inspector_save_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -113,7 +113,7 @@ TEST_F(InspectorTest, SaveValuesChangesOnlyTheEditedValuesOfTheLevelFile) {
     std::ofstream(dir / "level.json") << original;
     const LevelSource source = LevelSource::FromFile(dir / "level.json");
     Level::Load(source, scene);
-    tools::Inspector inspector;
+    tools::TuningPanel inspector;
     Runner& runner = *scene.Find("Player")->GetComponent<Runner>();
     EXPECT_EQ(inspector.Edit(runner, "verSpeed", 12.5f), "");
     EXPECT_EQ(inspector.Edit(runner, "lean", nlohmann::ordered_json::parse("[0.25, 1.5, 0]")), "");
