@@ -53,6 +53,23 @@ Routine HoldAcrossWait(WaitKind kind, Trace* trace, int* destroyed) {
 
 enum class StopBy { StopRoutine, StopAllRoutines, DestroyingTheOwner, ClearingTheScheduler };
 
+void Stop(StopBy how, std::unique_ptr<FakeOwner>& owner, RoutineHandle handle) {
+    switch (how) {
+        case StopBy::StopRoutine:
+            owner->StopRoutine(handle);
+            break;
+        case StopBy::StopAllRoutines:
+            owner->StopAllRoutines();
+            break;
+        case StopBy::DestroyingTheOwner:
+            owner.reset();
+            break;
+        case StopBy::ClearingTheScheduler:
+            FrameDriver::Scheduler().Clear();
+            break;
+    }
+}
+
 TEST(StopRoutine, StoppedMidWaitDestroysItsLocalsAndNeverResumes) {
     const std::vector<std::pair<StopBy, const char*>> stops = {
         {StopBy::StopRoutine, "StopRoutine"},
@@ -79,20 +96,7 @@ TEST(StopRoutine, StoppedMidWaitDestroysItsLocalsAndNeverResumes) {
             driver.FrameWaits();
             ASSERT_TRUE(owner->IsRoutineRunning(handle));
             ASSERT_EQ(destroyed, 0);
-            switch (stop) {
-                case StopBy::StopRoutine:
-                    owner->StopRoutine(handle);
-                    break;
-                case StopBy::StopAllRoutines:
-                    owner->StopAllRoutines();
-                    break;
-                case StopBy::DestroyingTheOwner:
-                    owner.reset();
-                    break;
-                case StopBy::ClearingTheScheduler:
-                    FrameDriver::Scheduler().Clear();
-                    break;
-            }
+            Stop(stop, owner, handle);
             EXPECT_EQ(destroyed, locals) << "frames are destroyed at once";
             EXPECT_EQ(FrameDriver::Scheduler().RunningCount(), 0u);
             if (owner) {
@@ -195,20 +199,7 @@ TEST(StopRoutine, RoutineStoppingItsOwnOwnerFinishesItsStepThenIsDestroyed) {
         RoutineHandle handle;
         int destroyed = 0;
         std::function<void()> action = [&] {
-            switch (c.stop) {
-                case StopBy::StopRoutine:
-                    owner->StopRoutine(handle);
-                    break;
-                case StopBy::StopAllRoutines:
-                    owner->StopAllRoutines();
-                    break;
-                case StopBy::DestroyingTheOwner:
-                    owner.reset();
-                    break;
-                case StopBy::ClearingTheScheduler:
-                    FrameDriver::Scheduler().Clear();
-                    break;
-            }
+            Stop(c.stop, owner, handle);
             EXPECT_EQ(destroyed, 0) << "the running frame must outlive its step";
         };
         driver.Begin();
