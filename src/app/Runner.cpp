@@ -81,10 +81,59 @@ int EndOnLimit(const SceneLimitError& e, const LevelSource& source, std::ostream
 }
 }  // namespace
 
-int Run(const Options& o, std::ostream& out, std::ostream& err) {
+struct Session::State {
+    State(const Options& options, std::ostream& outStream, std::ostream& errStream, Pacing paced)
+        : o(options), out(outStream), err(errStream), pacing(paced) {}
+
+    const Options o;
+    std::ostream& out;
+    std::ostream& err;
+    const Pacing pacing;
+    int status = 0;
+    bool opened = false;
+
+    // Declared in the order they are needed, so they go in the reverse: the hooks in the loop
+    // and the inspector refer to the script and the watcher, GL objects go before the display.
+    InputScript script;
+    LevelSource source;
+    Display display;
+    Scene scene;
+    FrameLoop loop;
+    // The first frame is captured, then one every captureEvery seconds of game time.
+    double nextCapture = 0.0;
+    LevelWatcher watcher;
+    bool watching = false;
+    std::unique_ptr<tools::TuningPanel> inspector;
+
+    platform::FramePacer pacer;
+    long frame = 0;
+    long frames = 0;  ///< a headless run's length
+    std::chrono::steady_clock::time_point started;
+
+    /// Ends the run with `code`; always false, for Step's and Open's returns.
+    bool Fail(int code) {
+        status = code;
+        return false;
+    }
+};
+
+Session::Session(const Options& options, std::ostream& out, std::ostream& err, Pacing pacing)
+    : state_(std::make_unique<State>(options, out, err, pacing)) {}
+
+Session::~Session() = default;
+
+int Session::status() const { return state_->status; }
+Scene& Session::scene() { return state_->scene; }
+unsigned long long Session::framesRun() const { return state_->loop.framesRun(); }
+
+bool Session::Open() {
+    State& s = *state_;
+    const Options& o = s.o;
+    std::ostream& out = s.out;
+    std::ostream& err = s.err;
     if (o.help) {
         out << Usage();
-        return 0;
+        return false;
     }
     RegisterAllComponents();
     Time::Reset();
@@ -94,126 +143,132 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     else
         Random::Unseed();
 
-    InputScript script;
-    LevelSource source;
     try {
-        source = o.level.empty() ? LevelSource::Embedded("default level", embedded::defaultLevel)
-                                 : LevelSource::FromFile(o.level);
+        s.source = o.level.empty() ? LevelSource::Embedded("default level", embedded::defaultLevel)
+                                   : LevelSource::FromFile(o.level);
         if (!o.input.empty()) {
             std::string text;
             if (std::string problem = Files::ReadWhole(o.input, Files::kInputScriptLimit, text); !problem.empty())
                 throw LevelError(o.input + ": " + problem);
-            script.Load(text, o.input);
+            s.script.Load(text, o.input);
         }
     } catch (const LevelError& e) {
         err << e.what() << "\n";
-        return 2;
+        return s.Fail(2);
     }
 
-    Display display;
-    if (std::string problem = OpenDisplay(o, display, err); !problem.empty()) {
+    if (std::string problem = OpenDisplay(o, s.display, err); !problem.empty()) {
         err << "runner: " << problem << "\n";
-        return 1;
+        return s.Fail(1);
     }
     if (!o.captureDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.captureDir, ec);
         if (ec) {
             err << "runner: " << o.captureDir << ": cannot be created: " << ec.message() << "\n";
-            return 1;
+            return s.Fail(1);
         }
     }
 
-    Scene scene;
-    FrameLoop loop;
-    const float dt = float(o.dt);
     // The script's events must be in place before input is sampled.
-    loop.AddHook(FramePhase::Input, [&] { script.Apply(Time::Elapsed()); });
-    // The first frame is captured, then one every captureEvery seconds of game time.
-    double nextCapture = 0.0;
+    s.loop.AddHook(FramePhase::Input, [&s] { s.script.Apply(Time::Elapsed()); });
     if (!o.captureDir.empty()) {
-        loop.AddHook(FramePhase::Input, [&] {
-            if (Time::ElapsedPrecise() + 1e-6 < nextCapture) return;
-            nextCapture += o.captureEvery;
+        s.loop.AddHook(FramePhase::Input, [&s] {
+            if (Time::ElapsedPrecise() + 1e-6 < s.nextCapture) return;
+            s.nextCapture += s.o.captureEvery;
             char name[32];
             std::snprintf(name, sizeof name, "frame_%05llu.png", (unsigned long long)Time::FrameCount());
-            render::CaptureFrame(std::filesystem::path(o.captureDir) / name);
+            render::CaptureFrame(std::filesystem::path(s.o.captureDir) / name);
         });
     }
-    InstallModules(loop);
+    InstallModules(s.loop);
 
-    LevelManager::SetStartLevel(source);
+    LevelManager::SetStartLevel(s.source);
     try {
-        Level::Load(source, scene);
+        Level::Load(s.source, s.scene);
     } catch (const LevelError& e) {
         err << e.what() << "\n";
-        return 2;
+        return s.Fail(2);
     } catch (const SceneLimitError& e) {
-        return EndOnLimit(e, source, err);
+        return s.Fail(EndOnLimit(e, s.source, err));
     }
     Time::MarkLevelLoaded();
 
-    LevelWatcher watcher;
-    const bool watching = o.watch || (display.window && !o.level.empty());
-    if (watching) {
-        watcher.PollNow(scene);
-        loop.AddHook(FramePhase::LevelLoad, [&] { watcher.Poll(scene); });
+    s.watching = o.watch || (s.display.window && !o.level.empty());
+    if (s.watching) {
+        s.watcher.PollNow(s.scene);
+        s.loop.AddHook(FramePhase::LevelLoad, [&s] { s.watcher.Poll(s.scene); });
     }
     // The designer's inspector lives in the window only (F1); headless runs never make it.
-    std::unique_ptr<tools::TuningPanel> inspector;
-    if (display.window) {
-        inspector = std::make_unique<tools::TuningPanel>();
-        if (watching) {
-            inspector->SetReloadError([&] { return watcher.error(); });
-            inspector->SetOnSaved([&] { watcher.Acknowledge(); });
+    if (s.display.window) {
+        s.inspector = std::make_unique<tools::TuningPanel>();
+        if (s.watching) {
+            s.inspector->SetReloadError([&s] { return s.watcher.error(); });
+            s.inspector->SetOnSaved([&s] { s.watcher.Acknowledge(); });
         }
-        inspector->Install(loop);
+        s.inspector->Install(s.loop);
+    } else {
+        if (o.frames)
+            s.frames = *o.frames;
+        else
+            s.frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
     }
+    s.started = std::chrono::steady_clock::now();
+    s.opened = true;
+    return true;
+}
 
+bool Session::Step() {
+    State& s = *state_;
+    const Options& o = s.o;
     // A reload reads the level's files again (textures, fonts); one that went missing or broke
     // since the start ends the run like a bad level at the start.
     try {
-        if (display.window) {
+        if (s.display.window) {
             // Played until the window closes, unless the command line gives a length.
-            platform::FramePacer pacer;
-            for (long i = 0; !o.frames || i < *o.frames; ++i) {
-                if (o.seconds && Time::ElapsedPrecise() + 1e-9 >= *o.seconds) break;
+            if (o.frames && s.frame >= *o.frames) return false;
+            if (o.seconds && Time::ElapsedPrecise() + 1e-9 >= *o.seconds) return false;
+            float measured = 0.0f;
+            if (s.pacing == Pacing::Self) {
                 const int fps = Time::TargetFrameRate();
-                display.window->SetVsync(fps <= 0);
-                const float measured = pacer.NextFrame(fps);
-                if (!display.window->PumpEvents()) break;
-                loop.RunFrame(inspector->GameDeltaTime(measured));
-                if (const SceneLimitError* fault = scene.fault()) throw *fault;
-                display.window->Present();
+                s.display.window->SetVsync(fps <= 0);
+                measured = s.pacer.NextFrame(fps);
+            } else {
+                // The host has already waited for its frame; only the time is measured here.
+                measured = s.pacer.NextFrame(0);
             }
+            if (!s.display.window->PumpEvents()) return false;
+            s.loop.RunFrame(s.inspector->GameDeltaTime(measured));
+            if (const SceneLimitError* fault = s.scene.fault()) throw *fault;
+            s.display.window->Present();
         } else {
-            long frames = 0;
-            if (o.frames)
-                frames = *o.frames;
-            else
-                frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
-
-            const auto started = std::chrono::steady_clock::now();
-            for (long i = 0; i < frames; ++i) {
-                loop.RunFrame(dt);
-                // A limit broken inside a hook that caught the error still ends the run.
-                if (const SceneLimitError* fault = scene.fault()) throw *fault;
-                if (o.realtime)
-                    std::this_thread::sleep_until(started + std::chrono::duration<double>(o.dt * double(i + 1)));
-            }
+            if (s.frame >= s.frames) return false;
+            s.loop.RunFrame(float(o.dt));
+            // A limit broken inside a hook that caught the error still ends the run.
+            if (const SceneLimitError* fault = s.scene.fault()) throw *fault;
+            if (o.realtime)
+                std::this_thread::sleep_until(s.started + std::chrono::duration<double>(o.dt * double(s.frame + 1)));
         }
     } catch (const LevelError& e) {
-        err << e.what() << "\n";
+        s.err << e.what() << "\n";
         RoutineScheduler::Current().Clear();
-        return 2;
+        return s.Fail(2);
     } catch (const SceneLimitError& e) {
         RoutineScheduler::Current().Clear();
-        return EndOnLimit(e, source, err);
+        return s.Fail(EndOnLimit(e, s.source, s.err));
     }
+    ++s.frame;
+    return true;
+}
 
+int Session::Close() {
+    State& s = *state_;
+    const Options& o = s.o;
+    if (s.status != 0 || !s.opened) return s.status;
+    s.opened = false;
     if (!o.dump.empty()) {
         std::ofstream file(o.dump, std::ios::binary);
-        nlohmann::ordered_json dump = StateDump::Build(scene, loop.framesRun(), Time::ElapsedPrecise());
+        nlohmann::ordered_json dump = StateDump::Build(s.scene, s.loop.framesRun(), Time::ElapsedPrecise());
         // The last frame as built, drawn or not (headless runs build it for the null backend).
         const render::RenderStats& stats = render::LastFrameStats();
         dump["render"] = {{"drawCalls", stats.drawCalls},
@@ -224,23 +279,31 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         // What is still buffered only fails when the file is closed.
         file.close();
         if (!file) {
-            err << o.dump << ": cannot be written\n";
-            return 1;
+            s.err << o.dump << ": cannot be written\n";
+            return s.status = 1;
         }
     }
     char summary[240];
     int length =
         std::snprintf(summary, sizeof summary, "runner: %s, %llu frames, %.2f s, %zu objects, %zu routines running",
-                      source.name.c_str(), (unsigned long long)loop.framesRun(), Time::ElapsedPrecise(),
-                      scene.ObjectCount(), RoutineScheduler::Current().RunningCount());
+                      s.source.name.c_str(), (unsigned long long)s.loop.framesRun(), Time::ElapsedPrecise(),
+                      s.scene.ObjectCount(), RoutineScheduler::Current().RunningCount());
     if (render::IsDrawing() && length > 0 && size_t(length) < sizeof summary) {
         const render::RenderStats& stats = render::LastFrameStats();
         std::snprintf(summary + length, sizeof summary - size_t(length), ", last frame %d draw calls, %d triangles",
                       stats.drawCalls, stats.triangles);
     }
-    out << summary << "\n";
+    s.out << summary << "\n";
     RoutineScheduler::Current().Clear();
     return 0;
+}
+
+int Run(const Options& options, std::ostream& out, std::ostream& err) {
+    Session session(options, out, err);
+    if (!session.Open()) return session.status();
+    while (session.Step()) {
+    }
+    return session.Close();
 }
 
 }  // namespace app
