@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
+
+#include "engine/core/FloatText.h"
 
 namespace app {
 namespace {
@@ -9,7 +12,12 @@ template <class T>
 T Number(const std::string& flag, const std::string& text) {
     T value{};
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    std::from_chars_result read;
+    if constexpr (std::is_floating_point_v<T>)
+        read = engine::FloatText::FromChars(text.data(), end, value);
+    else
+        read = std::from_chars(text.data(), end, value);
+    const auto [ptr, ec] = read;
     if (ec != std::errc() || ptr != end) throw UsageError(flag + ": expected a number, got \"" + text + "\"");
     return value;
 }

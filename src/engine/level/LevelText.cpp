@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/FloatText.h"
+
 namespace engine::LevelText {
 namespace {
 
@@ -114,7 +116,7 @@ void FormatInto(std::string& out, const nlohmann::ordered_json& v) {
         // Fields are floats: their shortest form reads back as the same float.
         char buf[32];
         const float f = v.get<float>();
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+        auto [end, ec] = FloatText::ToChars(buf, buf + sizeof buf, f);
         std::string_view s(buf, size_t(end - buf));
         out += s;
         return;

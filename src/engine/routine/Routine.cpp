@@ -16,7 +16,8 @@ void RoutinePromise::ReleaseLinks() noexcept {
 }
 
 void RoutinePromise::InnerAwaiter::await_resume() {
-    const RoutineFrame inner = std::exchange(outer.child_, {});
+    // Not const: destroy() is a non-const member in older standard libraries.
+    RoutineFrame inner = std::exchange(outer.child_, {});
     std::exception_ptr error = std::exchange(inner.promise().error_, nullptr);
     inner.destroy();
     if (error) std::rethrow_exception(error);

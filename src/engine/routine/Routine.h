@@ -13,11 +13,11 @@
 //    captures dangle after its first wait.
 #pragma once
 
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 
+#include "engine/routine/Coroutine.h"
 #include "engine/routine/FramePool.h"
 #include "engine/routine/Waits.h"
 
@@ -30,7 +30,7 @@ class RoutineScheduler;
 namespace detail {
 
 class RoutinePromise;
-using RoutineFrame = std::coroutine_handle<RoutinePromise>;
+using RoutineFrame = co::coroutine_handle<RoutinePromise>;
 
 /// An intrusive scheduler queue of outermost routines.
 struct RoutineQueue {
@@ -66,7 +66,7 @@ public:
     struct InnerAwaiter {
         RoutinePromise& outer;
         bool await_ready() const noexcept;
-        void await_suspend(std::coroutine_handle<>) noexcept { outer.wait_ = {WaitKind::Inner, 0.0f}; }
+        void await_suspend(co::coroutine_handle<>) noexcept { outer.wait_ = {WaitKind::Inner, 0.0f}; }
         void await_resume();
     };
 
@@ -79,27 +79,27 @@ public:
     RoutinePromise& operator=(const RoutinePromise&) = delete;
 
     Routine get_return_object() noexcept;
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { error_ = std::current_exception(); }
 
     // The awaiters only record the wait; whoever drives the routine decides when it resumes.
-    std::suspend_always await_transform(NextFrame) noexcept {
+    co::suspend_always await_transform(NextFrame) noexcept {
         wait_ = {WaitKind::NextFrame, 0.0f};
         return {};
     }
-    std::suspend_always await_transform(EndOfFrame) noexcept {
+    co::suspend_always await_transform(EndOfFrame) noexcept {
         wait_ = {WaitKind::EndOfFrame, 0.0f};
         return {};
     }
-    std::suspend_always await_transform(Seconds s) noexcept {
+    co::suspend_always await_transform(Seconds s) noexcept {
         // Also turns NaN into "next frame" rather than "never".
         wait_ = {WaitKind::Seconds, s.seconds > 0.0f ? s.seconds : 0.0f};
         return {};
     }
     /// Takes the predicate over; the Until itself may be a local built in the statement before.
-    std::suspend_always await_transform(Until&& until) noexcept {
+    co::suspend_always await_transform(Until&& until) noexcept {
         until_ = std::move(until.predicate);
         wait_ = {WaitKind::Until, 0.0f};
         return {};

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/core/FloatText.h"
+
 namespace game {
 namespace {
 
@@ -59,8 +61,8 @@ std::string NumToCash::GeneralText(double value, int significantDigits) {
 
     // to_chars is exact and ignores the locale: d.ddd…e±xx, rounded half to even.
     std::array<char, 64> buf{};
-    const auto res =
-        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, significantDigits - 1);
+    const auto res = engine::FloatText::ToChars(buf.data(), buf.data() + buf.size(), value,
+                                                std::chars_format::scientific, significantDigits - 1);
     const std::string_view sci(buf.data(), size_t(res.ptr - buf.data()));
     const size_t ePos = sci.find('e');
     const bool negative = sci.front() == '-';
@@ -173,7 +175,7 @@ std::string NumToCash::TrimFloat(std::string_view cash) {
     float f = 0.0f;
     const char* first = cash.data();
     const char* last = cash.data() + cash.size();
-    const auto res = std::from_chars(first, last, f, std::chars_format::general);
+    const auto res = engine::FloatText::FromChars(first, last, f, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range)
         throw std::out_of_range("TrimFloat: \"" + std::string(cash) + "\" does not fit a float");
     if (res.ec != std::errc() || res.ptr != last || cash.empty())

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/render/MeshRenderer.h"
@@ -22,7 +23,7 @@ constexpr float kObstacleSkipMargin = 10.0f;
 // The clone's name tells when it was made: the template's name and the time since start.
 std::string CloneName(const SceneObject& tmpl) {
     char digits[32];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, Time::Elapsed());
+    const auto [end, ec] = FloatText::ToChars(digits, digits + sizeof digits, Time::Elapsed());
     std::string name = tmpl.name();
     if (ec == std::errc()) name.append(digits, end);
     return name;
