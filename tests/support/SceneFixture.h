@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/level/Level.h"
 #include "engine/level/LevelManager.h"
+#include "engine/physics/Physics.h"
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
@@ -28,6 +29,7 @@ protected:
         engine::Random::Seed(1234);
         engine::Log::Clear();
         engine::Log::SetQuiet(true);
+        engine::Physics::ResetWorld();
         engine::RegisterEngineTypes();
         engine::InstallEngineModules(loop);
     }

@@ -1,4 +1,4 @@
-#include "engine/physics/BulletMemory.h"
+#include "BulletMemory.h"
 
 #include <LinearMath/btAlignedAllocator.h>
 

@@ -1,6 +1,6 @@
 #include "engine/physics/Collider.h"
 
-#include "engine/physics/CollisionWorld.h"
+#include "CollisionWorld.h"
 
 namespace engine {
 

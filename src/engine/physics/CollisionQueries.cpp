@@ -7,8 +7,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "CollisionWorldImpl.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/CollisionWorldImpl.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine::detail {

@@ -1,7 +1,7 @@
 // Colliders joining and leaving the world, and bringing the changed ones up to date: those whose
 // transform is on the scene's change signal and those whose shape fields were assigned.
+#include "CollisionWorldImpl.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/CollisionWorldImpl.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine::detail {
@@ -18,37 +18,34 @@ void CollisionWorld::Impl::Unqueue(Body& b) {
     b.queued = -1;
 }
 
-void CollisionWorld::Impl::Touch(uint32_t id) {
-    if (touchedAt[id] == Round()) return;
-    touchedAt[id] = Round();
-    touched.push_back(id);
-}
-
-uint32_t CollisionWorld::Impl::TakeId(Body& b) {
+uint32_t BodyTable::Take(Body& b, uint32_t membership, PairFinder& finder) {
     uint32_t id;
-    if (!freeIds.empty()) {
-        id = freeIds.back();
-        freeIds.pop_back();
+    if (!freeIds_.empty()) {
+        id = freeIds_.back();
+        freeIds_.pop_back();
     } else {
         id = uint32_t(bodies.size());
         bodies.push_back(nullptr);
         members.emplace_back();
         placed.emplace_back();
-        touchedAt.push_back(0);
-        inStill.push_back(0);
+        finder.Grow(bodies.size());
     }
     bodies[id] = &b;
-    members[id] = {b.collider, b.order, b.collider->membership_, b.joinedAt};
+    members[id] = {b.collider, b.order, membership, b.joinedAt};
     placed[id] = Placed{};
     return id;
 }
 
-void CollisionWorld::Impl::ReleaseId(uint32_t id) {
-    // The last report's pairs and lists still name the id: it is reused only after the next one.
-    Touch(id);
+void BodyTable::Release(uint32_t id, PairFinder& finder) {
+    finder.Touch(id);
     bodies[id] = nullptr;
     placed[id].live = false;
-    releasedIds.push_back(id);
+    releasedIds_.push_back(id);
+}
+
+void BodyTable::ReuseReleased() {
+    freeIds_.insert(freeIds_.end(), releasedIds_.begin(), releasedIds_.end());
+    releasedIds_.clear();
 }
 
 void CollisionWorld::Impl::SyncChanged() {
@@ -107,7 +104,7 @@ void CollisionWorld::Impl::Sync(Body& b) {
         b.inBullet = true;
     }
     Place(b);
-    Touch(b.id);
+    finder.Touch(b.id);
 }
 
 }  // namespace engine::detail
@@ -131,18 +128,19 @@ void CollisionWorld::Add(Collider& c) {
     if (!c.body_) {
         c.body_ = w.CreateBody(c);
         c.body_->order = ++w.nextOrder;
+        ++w.bodyCount;
     }
     if (++w.nextMembership == 0) ++w.nextMembership;
     c.membership_ = w.nextMembership;
     Body& b = *c.body_;
-    b.joinedAt = w.reports;
-    b.id = w.TakeId(b);  // after the membership and join time it keeps
+    b.joinedAt = w.finder.Reports();
+    b.id = w.table.Take(b, c.membership_, w.finder);  // after the membership and join time it keeps
     b.placed = false;
     ++w.colliders;
     // Bullet sees the collider at the next sync, by which time a collider added at run time has
     // its fields set.
     w.Queue(b);
-    w.Touch(b.id);
+    w.finder.Touch(b.id);
 }
 
 void CollisionWorld::Remove(Collider& c) {
@@ -154,15 +152,17 @@ void CollisionWorld::Remove(Collider& c) {
         b.inBullet = false;
     }
     w.Unqueue(b);
-    w.ReleaseId(b.id);
+    w.table.Release(b.id, w.finder);
     --w.colliders;
     c.membership_ = 0;
 }
 
 void CollisionWorld::Release(Collider& c) {
     Remove(c);
+    if (!c.body_) return;
     delete c.body_;
     c.body_ = nullptr;
+    --impl_->bodyCount;
 }
 
 }  // namespace engine::detail

@@ -1,9 +1,10 @@
 // The collision world's construction and its public face; the work is done in the parts listed
 // in CollisionWorldImpl.h.
-#include "engine/physics/CollisionWorld.h"
+#include "CollisionWorld.h"
 
-#include "engine/physics/BulletMemory.h"
-#include "engine/physics/CollisionWorldImpl.h"
+#include "BulletMemory.h"
+#include "CollisionWorldImpl.h"
+#include "engine/core/Assert.h"
 
 namespace engine::detail {
 
@@ -20,6 +21,8 @@ CollisionWorld::Impl::Impl() : changes(TransformChanges::AddReader()) {
     world.setForceUpdateAllAabbs(false);
 }
 
+CollisionWorld::Impl::~Impl() { TransformChanges::RemoveReader(changes); }
+
 CollisionWorld::CollisionWorld() : impl_(std::make_unique<Impl>()) {}
 CollisionWorld::~CollisionWorld() = default;
 
@@ -29,13 +32,27 @@ CollisionWorld& CollisionWorld::Get() {
     return *world;
 }
 
-const std::vector<TriggerPair>& CollisionWorld::FindTriggerPairs() { return impl_->FindTriggerPairs(); }
+void CollisionWorld::Reset() {
+    ENGINE_ASSERT(impl_->bodyCount == 0, "the collision world is started over while colliders are alive");
+    impl_.reset();
+    impl_ = std::make_unique<Impl>();
+}
+
+const std::vector<TriggerPair>& CollisionWorld::FindTriggerPairs() {
+    Impl& w = *impl_;
+    w.SyncChanged();
+    const std::vector<TriggerPair>& pairs = w.finder.Find(w.table.placed, w.table.members, &Impl::MeshTouching, &w);
+    w.table.ReuseReleased();
+    w.queryTree.SetRound(w.finder.Round());
+    w.queryTree.SettleMovers();
+    return pairs;
+}
 
 Physics::Stats CollisionWorld::GetStats() const {
     Physics::Stats s;
     s.colliders = impl_->colliders;
-    s.candidatePairs = impl_->candidates;
-    s.touchingPairs = impl_->previous.size();
+    s.candidatePairs = impl_->finder.Candidates();
+    s.touchingPairs = impl_->finder.TouchingCount();
     s.bulletHeapBlocks = BulletSystemAllocations();
     s.queryTreeDepth = size_t(impl_->queryTree.Depth());
     s.movers = impl_->queryTree.MoverCount();

@@ -1,7 +1,7 @@
 #include "engine/physics/Physics.h"
 
+#include "CollisionWorld.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/CollisionWorld.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -61,6 +61,8 @@ void ReportTriggers() {
 }
 
 Stats GetStats() { return detail::CollisionWorld::Get().GetStats(); }
+
+void ResetWorld() { detail::CollisionWorld::Get().Reset(); }
 
 }  // namespace Physics
 }  // namespace engine

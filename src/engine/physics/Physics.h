@@ -69,5 +69,9 @@ struct Stats {
 };
 Stats GetStats();
 
+/// Starts the collision world over, as a fresh process has it (join orders, report rounds), so
+/// that a test fixture does not depend on the tests before it. No collider may be alive.
+void ResetWorld();
+
 }  // namespace Physics
 }  // namespace engine

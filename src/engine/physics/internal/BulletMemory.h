@@ -2,6 +2,10 @@
 // nodes, proxies, pairs beyond its pools) go to free lists and come back on its next request.
 #pragma once
 
+#ifndef RUNNER_INSIDE_PHYSICS
+#error "internal to the physics module"
+#endif
+
 #include <cstdint>
 
 namespace engine::detail {

@@ -3,11 +3,10 @@
 // against the still ones, kept sorted by where they begin. Pairs of two untouched colliders are
 // carried over as they were; the new ones are radix-sorted by key and merged in, and the result
 // is diffed with the last report for enter / stay.
+#include "PairFinder.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "engine/physics/Collider.h"
-#include "engine/physics/CollisionWorldImpl.h"
 
 namespace engine::detail {
 namespace {
@@ -68,103 +67,106 @@ void KeepRoom(std::vector<T>& v, size_t needed) {
     if (v.capacity() < needed + needed / 2) v.reserve(2 * needed + 16);
 }
 
-bool OverlapXY(const StillEntry& a, const StillEntry& b) {
+bool OverlapXY(const SweepEntry& a, const SweepEntry& b) {
     return a.loX <= b.hiX && b.loX <= a.hiX && a.loY <= b.hiY && b.loY <= a.hiY;
 }
 
-StillEntry EntryOf(const Placed& p, uint32_t id) {
+SweepEntry EntryOf(const Placed& p, uint32_t id) {
     return {p.lo.z, p.hi.z, p.lo.x, p.hi.x, p.lo.y, p.hi.y, id, p.trigger};
 }
 
 }  // namespace
 
-void CollisionWorld::Impl::UpdateStill() {
-    const uint64_t round = reports;
+void PairFinder::UpdateStill() {
+    const std::vector<Placed>& placed = *placed_;
+    const uint64_t round = reports_;
     // Whatever was touched this round may have moved: out of the still lists.
     bool anyLeaves = false;
-    for (uint32_t id : touched)
-        if (inStill[id]) {
+    for (uint32_t id : touched_)
+        if (inStill_[id]) {
             anyLeaves = true;
             break;
         }
     if (anyLeaves) {
-        stillReach = 0.0f;
+        stillReach_ = 0.0f;
         size_t kept = 0;
-        for (const StillEntry& e : still) {
-            if (touchedAt[e.id] == round) {
-                inStill[e.id] = 0;
+        for (const SweepEntry& e : still_) {
+            if (touchedAt_[e.id] == round) {
+                inStill_[e.id] = 0;
                 continue;
             }
-            stillReach = std::max(stillReach, e.hiZ - e.loZ);
-            still[kept++] = e;
+            stillReach_ = std::max(stillReach_, e.hiZ - e.loZ);
+            still_[kept++] = e;
         }
-        still.resize(kept);
-        std::erase_if(longStill, [&](uint32_t id) {
-            if (touchedAt[id] != round) return false;
-            inStill[id] = 0;
+        still_.resize(kept);
+        std::erase_if(longStill_, [&](uint32_t id) {
+            if (touchedAt_[id] != round) return false;
+            inStill_[id] = 0;
             return true;
         });
     }
     // What was touched in the last round and not in this one has settled.
-    stillAdded.clear();
-    for (uint32_t id : lastTouched) {
-        if (touchedAt[id] == round || !bodies[id] || !placed[id].live || inStill[id]) continue;
-        inStill[id] = 1;
+    stillAdded_.clear();
+    for (uint32_t id : lastTouched_) {
+        if (touchedAt_[id] == round || !placed[id].live || inStill_[id]) continue;
+        inStill_[id] = 1;
         const Placed& p = placed[id];
         if (p.hi.z - p.lo.z > kLong) {
-            longStill.push_back(id);
+            longStill_.push_back(id);
             continue;
         }
-        stillAdded.push_back(EntryOf(p, id));
-        stillReach = std::max(stillReach, p.hi.z - p.lo.z);
+        stillAdded_.push_back(EntryOf(p, id));
+        stillReach_ = std::max(stillReach_, p.hi.z - p.lo.z);
     }
-    if (stillAdded.empty()) return;
+    if (stillAdded_.empty()) return;
     RadixSort(
-        stillAdded, stillScratch, [](const StillEntry& e) { return uint64_t(SortKey(e.loZ)); }, 4);
-    stillScratch.resize(still.size() + stillAdded.size());
-    std::merge(still.begin(), still.end(), stillAdded.begin(), stillAdded.end(), stillScratch.begin(),
-               [](const StillEntry& a, const StillEntry& b) { return a.loZ < b.loZ; });
-    still.swap(stillScratch);
+        stillAdded_, stillScratch_, [](const SweepEntry& e) { return uint64_t(SortKey(e.loZ)); }, 4);
+    stillScratch_.resize(still_.size() + stillAdded_.size());
+    std::merge(still_.begin(), still_.end(), stillAdded_.begin(), stillAdded_.end(), stillScratch_.begin(),
+               [](const SweepEntry& a, const SweepEntry& b) { return a.loZ < b.loZ; });
+    still_.swap(stillScratch_);
 }
 
-void CollisionWorld::Impl::FindNewPairs() {
-    moving.clear();
-    for (uint32_t id : touched)
-        if (placed[id].live) moving.push_back(EntryOf(placed[id], id));
+void PairFinder::FindNewPairs() {
+    const std::vector<Placed>& placed = *placed_;
+    const std::vector<Member>& members = *members_;
+    moving_.clear();
+    for (uint32_t id : touched_)
+        if (placed[id].live) moving_.push_back(EntryOf(placed[id], id));
     RadixSort(
-        moving, movingScratch, [](const StillEntry& e) { return uint64_t(SortKey(e.loZ)); }, 4);
+        moving_, movingScratch_, [](const SweepEntry& e) { return uint64_t(SortKey(e.loZ)); }, 4);
 
-    found.clear();
-    candidates = 0;
-    auto consider = [this](uint32_t a, uint32_t b) {
-        ++candidates;
+    found_.clear();
+    candidates_ = 0;
+    auto consider = [this, &members](uint32_t a, uint32_t b) {
+        ++candidates_;
         if (!Touching(a, b)) return;
         uint32_t oa = members[a].order, ob = members[b].order;
         if (oa > ob) {
             std::swap(a, b);
             std::swap(oa, ob);
         }
-        found.push_back({uint64_t(oa) << 32 | ob, a, b});
+        found_.push_back({uint64_t(oa) << 32 | ob, a, b});
     };
 
     // Movers among themselves: each pair once, from the one that begins first.
-    for (size_t i = 0; i < moving.size(); ++i) {
-        const StillEntry& m = moving[i];
-        for (size_t j = i + 1; j < moving.size() && moving[j].loZ <= m.hiZ; ++j) {
-            const StillEntry& o = moving[j];
+    for (size_t i = 0; i < moving_.size(); ++i) {
+        const SweepEntry& m = moving_[i];
+        for (size_t j = i + 1; j < moving_.size() && moving_[j].loZ <= m.hiZ; ++j) {
+            const SweepEntry& o = moving_[j];
             if ((m.trigger || o.trigger) && OverlapXY(m, o)) consider(m.id, o.id);
         }
     }
     // Movers against the still ones: nothing that begins more than the longest still collider
     // before a mover can reach it, and the window only moves forward.
     size_t start = 0;
-    for (const StillEntry& m : moving) {
-        while (start < still.size() && still[start].loZ < m.loZ - stillReach) ++start;
-        for (size_t k = start; k < still.size() && still[k].loZ <= m.hiZ; ++k) {
-            const StillEntry& s = still[k];
+    for (const SweepEntry& m : moving_) {
+        while (start < still_.size() && still_[start].loZ < m.loZ - stillReach_) ++start;
+        for (size_t k = start; k < still_.size() && still_[k].loZ <= m.hiZ; ++k) {
+            const SweepEntry& s = still_[k];
             if (s.hiZ >= m.loZ && (m.trigger || s.trigger) && OverlapXY(m, s)) consider(m.id, s.id);
         }
-        for (uint32_t id : longStill) {
+        for (uint32_t id : longStill_) {
             const Placed& p = placed[id];
             if ((m.trigger || p.trigger) && p.lo.z <= m.hiZ && m.loZ <= p.hi.z && OverlapXY(m, EntryOf(p, id)))
                 consider(m.id, id);
@@ -172,55 +174,74 @@ void CollisionWorld::Impl::FindNewPairs() {
     }
 }
 
-const std::vector<TriggerPair>& CollisionWorld::Impl::FindTriggerPairs() {
-    SyncChanged();
-    ++reports;
-    const uint64_t round = reports;
-    queryTree.SetRound(Round());
+void PairFinder::Grow(size_t count) {
+    if (touchedAt_.size() >= count) return;
+    touchedAt_.resize(count, 0);
+    inStill_.resize(count, 0);
+}
+
+void PairFinder::Touch(uint32_t id) {
+    if (touchedAt_[id] == Round()) return;
+    touchedAt_[id] = Round();
+    touched_.push_back(id);
+}
+
+bool PairFinder::Touching(uint32_t a, uint32_t b) const {
+    const Placed& pa = (*placed_)[a];
+    const Placed& pb = (*placed_)[b];
+    if (pa.kind == Collider::Kind::Mesh || pb.kind == Collider::Kind::Mesh) return meshTest_(context_, a, b);
+    return ShapesTouch(pa, pb, kTouching);
+}
+
+const std::vector<TriggerPair>& PairFinder::Find(const std::vector<Placed>& placed, const std::vector<Member>& members,
+                                                 MeshTest meshTest, void* context) {
+    placed_ = &placed;
+    members_ = &members;
+    meshTest_ = meshTest;
+    context_ = context;
+    ++reports_;
+    const uint64_t round = reports_;
 
     // Neither side moved, changed or left: the pair stands as it was.
-    current.clear();
-    for (const PairRecord& p : previous)
-        if (touchedAt[p.a] != round && touchedAt[p.b] != round) current.push_back(p);
+    current_.clear();
+    for (const PairRecord& p : previous_)
+        if (touchedAt_[p.a] != round && touchedAt_[p.b] != round) current_.push_back(p);
     UpdateStill();
     FindNewPairs();
     RadixSort(
-        found, foundScratch, [](const PairRecord& p) { return p.key; }, 8);
+        found_, foundScratch_, [](const PairRecord& p) { return p.key; }, 8);
     // Sorted by join order, which stays put while colliders come and go: the report order.
-    foundScratch.resize(current.size() + found.size());
-    std::merge(current.begin(), current.end(), found.begin(), found.end(), foundScratch.begin(),
+    foundScratch_.resize(current_.size() + found_.size());
+    std::merge(current_.begin(), current_.end(), found_.begin(), found_.end(), foundScratch_.begin(),
                [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
-    current.swap(foundScratch);
+    current_.swap(foundScratch_);
 
-    pairs.clear();
+    pairs_.clear();
     size_t last = 0;
-    for (const PairRecord& p : current) {
-        while (last < previous.size() && previous[last].key < p.key) ++last;
+    for (const PairRecord& p : current_) {
+        while (last < previous_.size() && previous_[last].key < p.key) ++last;
         const Member& a = members[p.a];
         const Member& b = members[p.b];
         // The same two colliders touched at the last report, and neither has left since.
-        const bool lasted = last < previous.size() && previous[last].key == p.key && a.joinedAt + 1 < reports &&
-                            b.joinedAt + 1 < reports;
-        TriggerPair& out = pairs.emplace_back();
+        const bool lasted = last < previous_.size() && previous_[last].key == p.key && a.joinedAt + 1 < reports_ &&
+                            b.joinedAt + 1 < reports_;
+        TriggerPair& out = pairs_.emplace_back();
         out.first = a.collider;
         out.second = b.collider;
         out.firstMembership = a.membership;
         out.secondMembership = b.membership;
         out.entered = !lasted;
     }
-    previous.swap(current);
-    lastTouched.swap(touched);
-    touched.clear();
-    freeIds.insert(freeIds.end(), releasedIds.begin(), releasedIds.end());
-    releasedIds.clear();
-    queryTree.SettleMovers();
-    const size_t pairCount = std::max(previous.size(), found.size());
-    for (auto* v : {&previous, &current, &found, &foundScratch}) KeepRoom(*v, pairCount);
-    KeepRoom(pairs, pairCount);
-    for (auto* v : {&moving, &movingScratch}) KeepRoom(*v, moving.size());
-    KeepRoom(touched, lastTouched.size());
-    KeepRoom(lastTouched, lastTouched.size());
-    return pairs;
+    previous_.swap(current_);
+    lastTouched_.swap(touched_);
+    touched_.clear();
+    const size_t pairCount = std::max(previous_.size(), found_.size());
+    for (auto* v : {&previous_, &current_, &found_, &foundScratch_}) KeepRoom(*v, pairCount);
+    KeepRoom(pairs_, pairCount);
+    for (auto* v : {&moving_, &movingScratch_}) KeepRoom(*v, moving_.size());
+    KeepRoom(touched_, lastTouched_.size());
+    KeepRoom(lastTouched_, lastTouched_.size());
+    return pairs_;
 }
 
 }  // namespace engine::detail

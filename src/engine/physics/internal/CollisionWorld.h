@@ -1,37 +1,29 @@
 // The collision world behind Physics.h and the colliders: Bullet's world (for the queries), one
 // body per collider, the sync of changed colliders into it, the queries and the frame's touching
-// pairs. Internal to the physics module; Bullet's types stay behind CollisionWorldImpl.h.
+// pairs. Bullet's types stay behind CollisionWorldImpl.h.
 #pragma once
+
+#ifndef RUNNER_INSIDE_PHYSICS
+#error "internal to the physics module"
+#endif
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "PairFinder.h"
 #include "engine/physics/Physics.h"
 
-namespace engine {
-class Collider;
-}
-
 namespace engine::detail {
-
-/// A touching pair with at least one trigger; `first` joined the world before `second`.
-/// The pointers stay readable for the whole frame (objects are freed at its end); whether the
-/// colliders are still in the pair is told by their memberships.
-struct TriggerPair {
-    Collider* first = nullptr;
-    Collider* second = nullptr;
-    uint32_t firstMembership = 0;
-    uint32_t secondMembership = 0;
-    /// Not touching at the previous report, or one of them left the world since.
-    bool entered = false;
-};
 
 class CollisionWorld {
 public:
     /// The one world; it lives for the whole process, so colliders may be destroyed at any time.
     static CollisionWorld& Get();
+    /// Starts the world over, as at the start of the process: join orders, reports and ids
+    /// begin again. No collider may be alive.
+    void Reset();
 
     /// The collider joins the world with a new membership (OnEnable).
     void Add(Collider& collider);
