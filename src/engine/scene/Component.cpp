@@ -1,6 +1,6 @@
 #include "engine/scene/Component.h"
 
-#include "engine/scene/Lifecycle.h"
+#include "Lifecycle.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/scene/Lifecycle.h"
+#include "Lifecycle.h"
 
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -123,9 +123,18 @@ void Lifecycle::DestroyTree(SceneObject& root) {
 
 void Lifecycle::MakeLive(SceneObject& root) {
     WalkTree(root, [](SceneObject& o) {
-        if (!o.template_ && o.state_ == ObjectState::Pending) o.state_ = ObjectState::Live;
+        MakeLiveOne(o);
         return WalkStep::Into;
     });
+}
+
+void Lifecycle::MakeLiveOne(SceneObject& o) {
+    if (!o.template_ && o.state_ == ObjectState::Pending) o.state_ = ObjectState::Live;
+}
+
+void Lifecycle::MakeTemplate(SceneObject& o) {
+    o.template_ = true;
+    o.state_ = ObjectState::Pending;
 }
 
 }  // namespace engine

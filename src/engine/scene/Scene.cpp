@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Lifecycle.h"
 #include "engine/core/Assert.h"
-#include "engine/scene/Lifecycle.h"
 #include "engine/scene/TreeWalk.h"
 
 namespace engine {
@@ -113,12 +113,12 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
         object.transform_->parent_ = parent;
         parent->children_.push_back(object.transform_);
     } else {
-        roots_.push_back(&object);
+        AddRoot(object);
     }
     if (batchDepth_ > 0) {
         batch_.push_back(&object);
     } else if (!object.template_) {
-        object.state_ = ObjectState::Live;
+        Lifecycle::MakeLiveOne(object);
         if (object.activeInHierarchy()) Lifecycle::Activate(object);
     }
     return object;
@@ -138,8 +138,7 @@ void Scene::EndBatch() {
         const Transform* p = o->transform_->parent();
         if (!o->template_ && (!p || p->gameObject().state_ != ObjectState::Pending)) batchStarts_.push_back(o);
     }
-    for (SceneObject* o : batch)
-        if (!o->template_ && o->state_ == ObjectState::Pending) o->state_ = ObjectState::Live;
+    for (SceneObject* o : batch) Lifecycle::MakeLiveOne(*o);
     for (size_t i = 0; i < batchStarts_.size(); ++i) {
         SceneObject& o = *batchStarts_[i];
         if (o.activeInHierarchy()) Lifecycle::Activate(o);
@@ -158,8 +157,7 @@ void Scene::MarkTemplate(SceneObject& root) {
         templates_.push_back(&root);
     }
     WalkTree(root, [this](SceneObject& o) {
-        o.template_ = true;
-        o.state_ = ObjectState::Pending;
+        Lifecycle::MakeTemplate(o);
         for (auto& c : o.components_) Untrack(*c);
         return WalkStep::Into;
     });
@@ -184,6 +182,8 @@ void Scene::Untrack(Component& c) {
     std::erase(components_, &c);
     for (ComponentList& l : lists_) std::erase(l.items, &c);
 }
+
+void Scene::AddRoot(SceneObject& object) { roots_.push_back(&object); }
 
 void Scene::RemoveRoot(SceneObject& object) { std::erase(roots_, &object); }
 

@@ -125,6 +125,8 @@ private:
     void Untrack(Component& c);
 
     void QueueStart(Component& c) { startQueue_.push_back(&c); }
+    /// A non-template object without a parent is one of the roots, in the order it became one.
+    void AddRoot(SceneObject& object);
     void RemoveRoot(SceneObject& object);
     /// The one clone: copies the tree, places its root at `world` (position, rotation) when
     /// given, copies the fields and, outside a batch, brings the copy to life.

@@ -1,7 +1,7 @@
 #include "engine/scene/SceneObject.h"
 
+#include "Lifecycle.h"
 #include "engine/core/Assert.h"
-#include "engine/scene/Lifecycle.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Lifecycle.h"
 #include "engine/core/Assert.h"
-#include "engine/scene/Lifecycle.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
@@ -66,7 +66,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent_) {
         parent_->children_.push_back(this);
     } else if (!gameObject().template_) {
-        scene.roots_.push_back(&gameObject());
+        scene.AddRoot(gameObject());
     }
     if (keepWorld) {
         SetPosition(worldPos);

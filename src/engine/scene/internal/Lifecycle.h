@@ -1,8 +1,12 @@
 // The life cycle of components and objects in one place: one function per edge of LifeState
 // (see Component.h), and the three subtree moves built on them (activate, deactivate,
-// destroy), each one iterative walk. Internal to the scene module: game code and other modules
-// use SetActive, SetEnabled, Scene::Destroy and the frame phases.
+// destroy), each one iterative walk; every write of a component's or an object's state is here.
+// Game code and other modules use SetActive, SetEnabled, Scene::Destroy and the frame phases.
 #pragma once
+
+#ifndef RUNNER_INSIDE_SCENE
+#error "internal to the scene module"
+#endif
 
 namespace engine {
 
@@ -49,6 +53,12 @@ public:
     static void DestroyTree(SceneObject& root);
     /// Every object of `root`'s subtree takes part in the scene from now on.
     static void MakeLive(SceneObject& root);
+
+    // --- One object. Its hooks are left to the subtree moves above.
+    /// Pending -> Live, unless it is a template's.
+    static void MakeLiveOne(SceneObject& o);
+    /// Any state -> Pending, as part of a template that clones copy from.
+    static void MakeTemplate(SceneObject& o);
 };
 
 }  // namespace engine
