@@ -5,7 +5,7 @@
 // [SECTION] registries and the running level
 // [SECTION] the loader
 // [SECTION] paths and level sources
-// [SECTION] public API (load, check, look-ups, file paths)
+// [SECTION] public API (load, reload, check, look-ups, file paths)
 #include "engine/level/Level.h"
 
 #include <map>
@@ -15,8 +15,10 @@
 #include "engine/core/Curve.h"
 #include "engine/core/Files.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Time.h"
 #include "engine/reflect/Description.h"
 #include "engine/reflect/JsonText.h"
+#include "engine/routine/RoutineScheduler.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -424,7 +426,7 @@ LevelSource LevelSource::Embedded(std::string name, std::string_view text) {
     return LevelSource{std::move(name), std::string(text), {}, {}};
 }
 
-// [SECTION] public API (load, check, look-ups, file paths)
+// [SECTION] public API (load, reload, check, look-ups, file paths)
 
 namespace Level {
 
@@ -440,6 +442,13 @@ void Load(const LevelSource& source, Scene& scene) {
     scene.SetObjectBudget(Scene::kDefaultObjectBudget);
     Loader loader(source, scene, false);
     loader.Run();
+}
+
+void Reload(Scene& scene, const LevelSource& source) {
+    RoutineScheduler::Current().Clear();
+    scene.Clear();
+    Load(source, scene);
+    Time::MarkLevelLoaded();
 }
 
 void Check(const LevelSource& source) {

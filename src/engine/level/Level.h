@@ -50,6 +50,11 @@ void RegisterSetting(const std::string& key, std::function<void(const nlohmann::
 /// when it returns. Throws LevelError, leaving the scene empty.
 void Load(const LevelSource& source, Scene& scene);
 
+/// Ends the running level and loads `source` in its place: every routine stops, the scene is
+/// cleared, the level is loaded and the level clock starts over. Throws LevelError, leaving the
+/// scene empty.
+void Reload(Scene& scene, const LevelSource& source);
+
 /// Reads and checks `source` completely, as Load does, in a scratch scene that runs no hook;
 /// the running scene, its layers and its settings are left as they were. Throws LevelError.
 void Check(const LevelSource& source);

@@ -2,9 +2,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
-#include "engine/routine/RoutineScheduler.h"
-#include "engine/scene/Scene.h"
+#include "engine/level/Level.h"
 
 namespace engine::LevelManager {
 namespace {
@@ -29,12 +27,9 @@ bool LoadPending() { return pending_; }
 void PerformPendingLoad(Scene& scene) {
     if (!pending_) return;
     pending_ = false;
-    RoutineScheduler::Current().Clear();
-    scene.Clear();
     // The text is the one that loaded at the start, but its files are read again: one that went
     // missing since then throws LevelError to the runner, which ends the run with a clean error.
-    Level::Load(start_, scene);
-    Time::MarkLevelLoaded();
+    Level::Reload(scene, start_);
     ++loads_;
 }
 

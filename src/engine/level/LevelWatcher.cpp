@@ -3,11 +3,8 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
 #include "engine/level/Level.h"
 #include "engine/level/LevelManager.h"
-#include "engine/routine/RoutineScheduler.h"
-#include "engine/scene/Scene.h"
 
 namespace engine {
 
@@ -67,10 +64,8 @@ void LevelWatcher::PollNow(Scene& scene) {
         Log::Error(error_ + " (the running level is kept)");
         return;
     }
-    RoutineScheduler::Current().Clear();
-    scene.Clear();
     try {
-        Level::Load(candidate, scene);
+        Level::Reload(scene, candidate);
         LevelManager::SetStartLevel(candidate);
         error_.clear();
         ++reloads_;
@@ -79,9 +74,8 @@ void LevelWatcher::PollNow(Scene& scene) {
         // Checked a moment ago; a file changed in between. Back to the text that ran.
         error_ = e.what();
         Log::Error(error_ + " (the previous text is loaded again)");
-        Level::Load(running, scene);
+        Level::Reload(scene, running);
     }
-    Time::MarkLevelLoaded();
     Refresh();
 }
 
