@@ -3,6 +3,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/anim/RegisterTypes.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/RegisterTypes.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/RegisterTypes.h"
@@ -24,11 +26,15 @@ void RegisterEngineTypes() {
     ui::RegisterTypes();
     anim::RegisterTypes();
     input::RegisterTypes();
+    audio::RegisterTypes();
 }
 
 void InstallEngineModules(FrameLoop& loop) {
     loop.AddHook(FramePhase::Input, [] { Input::BeginFrame(Time::DeltaTime()); });
     loop.AddHook(FramePhase::Input, [] { UI::BeginFrame(); });
+    loop.AddHook(FramePhase::Input, [] {
+        if (Input::GetKeyDown(Key::M)) Audio::ToggleMute();
+    });
     loop.AddHook(FramePhase::Physics, [] { Physics::ReportTriggers(); });
     loop.AddHook(FramePhase::Animation, [] {
         Animator::AdvanceAll(Time::DeltaTime());
@@ -38,6 +44,8 @@ void InstallEngineModules(FrameLoop& loop) {
         UI::Draw();
         ParticleEffect::SubmitAll();
     });
+    // After everything that plays a sound this frame: the frame's samples hold its sounds.
+    loop.AddHook(FramePhase::Render, [] { Audio::EndFrame(Time::DeltaTime()); });
     loop.AddHook(FramePhase::LevelLoad, [] { LevelManager::PerformPendingLoad(Scene::Current()); });
     // Last: it draws what the modules above submitted to the render queue this frame.
     render::InstallRenderer(loop);

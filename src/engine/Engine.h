@@ -6,12 +6,12 @@ namespace engine {
 
 class FrameLoop;
 
-/// Calls each module's RegisterTypes (physics, render, ui, anim, input); idempotent.
+/// Calls each module's RegisterTypes (physics, render, ui, anim, input, audio); idempotent.
 void RegisterEngineTypes();
-/// Adds each module's frame hooks to `loop`: input and UI sampling, trigger reports, animators
-/// and particles, UI and particle drawing, pending level loads, and last the renderer, which
-/// draws what the others submitted. Hooks added to `loop` before this call run first in their
-/// phase.
+/// Adds each module's frame hooks to `loop`: input and UI sampling (and the M key's mute),
+/// trigger reports, animators and particles, UI and particle drawing, the frame's sound mix,
+/// pending level loads, and last the renderer, which draws what the others submitted. Hooks
+/// added to `loop` before this call run first in their phase.
 void InstallEngineModules(FrameLoop& loop);
 
 }  // namespace engine

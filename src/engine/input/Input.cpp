@@ -12,8 +12,8 @@
 namespace engine {
 namespace {
 constexpr std::array<std::string_view, size_t(Key::Count)> kKeyNames = {
-    "A",      "D",  "Left",      "Right",  "Up",  "Down", "C",   "Space",   "Escape",
-    "Return", "F1", "Backspace", "Delete", "Tab", "Home", "End", "Control", "Shift"};
+    "A",  "D",         "Left",   "Right", "Up",   "Down", "C",       "Space", "Escape", "Return",
+    "F1", "Backspace", "Delete", "Tab",   "Home", "End",  "Control", "Shift", "M"};
 
 struct State {
     std::array<bool, size_t(Key::Count)> raw{};      // as the platform reports it now

@@ -33,6 +33,8 @@ enum class Key {
     End,
     Control,
     Shift,
+    // Mutes and unmutes the sound.
+    M,
     Count
 };
 

@@ -112,6 +112,9 @@ struct Window::Impl {
             case SDL_SCANCODE_RSHIFT:
                 key = Key::Shift;
                 return true;
+            case SDL_SCANCODE_M:
+                key = Key::M;
+                return true;
             default:
                 return false;
         }

@@ -1,0 +1,22 @@
+// A sound baked into samples once, when its level loads; voices only read it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// Interleaved float samples in -1..1 (synthesized ones may peak a little higher; the mixer's
+/// limiter takes care of that). Immutable once built: the mixer thread reads it while it plays.
+struct SoundClip {
+    std::string name;
+    int sampleRate = 48000;
+    /// 1 (mono) or 2 (left, right).
+    int channels = 1;
+    std::vector<float> samples;
+
+    size_t FrameCount() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
+    double Seconds() const { return sampleRate > 0 ? double(FrameCount()) / sampleRate : 0.0; }
+};
+
+}  // namespace engine

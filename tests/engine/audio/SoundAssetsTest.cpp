@@ -1,0 +1,112 @@
+#include "engine/audio/SoundAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/reflect/Description.h"
+#include "support/SceneFixture.h"
+
+namespace {
+using testing_support::SceneFixture;
+
+std::string Level(const std::string& sounds, const std::string& scene = "[]", const std::string& settings = "{}") {
+    return R"({"format": "runner-level/1", "assets": {"sounds": )" + sounds + R"(}, "settings": )" + settings +
+           R"(, "scene": )" + scene + "}";
+}
+
+class SoundAssetsTest : public SceneFixture {
+protected:
+    SoundAssetsTest() { engine::Audio::Reset(); }
+    ~SoundAssetsTest() override { engine::Audio::Reset(); }
+
+    std::string LoadError(const std::string& text) {
+        try {
+            LoadLevel(text, "bad.json");
+        } catch (const engine::LevelError& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(SoundAssetsTest, ABadSoundIsALevelErrorAtItsPointer) {
+    struct Case {
+        std::string sounds;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"a": {"wave": "organ"}})", "bad.json: /assets/sounds/a/wave: expected one of \"square\""},
+        {R"({"a": {}})", "bad.json: /assets/sounds/a: a sound needs \"wave\""},
+        {R"({"a": {"wave": "sine", "frequency": [100, 30000]}})", "/assets/sounds/a/frequency: expected a frequency"},
+        {R"({"a": {"wave": "sine", "duty": 1.5}})", "/assets/sounds/a/duty: expected a share of the period"},
+        {R"({"a": {"wave": "sine", "attack": 0, "sustain": 0, "decay": 0}})", "/assets/sounds/a: a sound lasts"},
+        {R"({"a": {"wave": "sine", "sustain": 9, "repeat": {"count": 3, "every": 1}}})",
+         "/assets/sounds/a: a sound of at most 10 seconds"},
+        {R"({"a": {"wave": "sine", "repeat": {"count": 2.5}}})", "/assets/sounds/a/repeat/count: expected a whole"},
+        {R"({"a": {"wave": "sine", "vibrato": {"speed": 3}}})", "/assets/sounds/a/vibrato/speed: unknown key"},
+        {R"({"a": {"wave": "sine", "loud": true}})", "/assets/sounds/a/loud: unknown key"},
+        {R"({"a": {"file": "x.wav"}})", "/assets/sounds/a/file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sounds);
+        EXPECT_NE(LoadError(Level(c.sounds)).find(c.message), std::string::npos) << LoadError(Level(c.sounds));
+    }
+    const std::string wrongName = LoadError(
+        Level(R"({"a": {"wave": "sine"}})", R"([{"name": "S", "components": [{"type": "AudioSource", "clip": "b"}]}])"));
+    EXPECT_NE(wrongName.find("/scene/0/components/0/clip: expected a sound name from /assets/sounds"),
+              std::string::npos)
+        << wrongName;
+    const std::string badSetting = LoadError(Level("{}", "[]", R"({"audio": {"volume": 2}})"));
+    EXPECT_NE(badSetting.find("/settings/audio/volume: expected a gain from 0 to 1"), std::string::npos) << badSetting;
+}
+
+TEST_F(SoundAssetsTest, SoundsAreBakedOnceAndKeptAcrossReloads) {
+    const std::string text = Level(R"({"blip": {"wave": "square", "frequency": 660, "sustain": 0.02},
+                                       "hum": {"wave": "sine", "frequency": 111, "sustain": 0.4}})");
+    LoadLevel(text);
+    const size_t baked = engine::SoundAssets::CachedCount();
+    scene.Clear();
+    LoadLevel(text);
+    EXPECT_EQ(engine::SoundAssets::CachedCount(), baked);
+    scene.Clear();
+    // A tweak while tuning bakes just that sound again.
+    LoadLevel(Level(R"({"blip": {"wave": "square", "frequency": 661, "sustain": 0.02},
+                        "hum": {"wave": "sine", "frequency": 111, "sustain": 0.4}})"));
+    EXPECT_EQ(engine::SoundAssets::CachedCount(), baked + 1);
+}
+
+TEST_F(SoundAssetsTest, ASourcePlaysThroughTheMixerPannedByTheListenerAndMutes) {
+    LoadLevel(Level(R"({"blip": {"wave": "square", "frequency": 660, "sustain": 0.5}})",
+                    R"([{"name": "Ear", "components": [{"type": "AudioListener", "panWidth": 4}]},
+                        {"name": "Right", "position": [4, 0, 0],
+                         "components": [{"type": "AudioSource", "clip": "blip", "playOnEnable": true}]},
+                        {"name": "Quiet", "components": [{"type": "AudioSource", "clip": "blip"}]}])",
+                    R"({"audio": {"volume": 0.5}})"));
+    Step(1);
+    engine::Mixer& mixer = engine::Audio::CurrentMixer();
+    EXPECT_EQ(mixer.PlayingVoices(), 1);
+    EXPECT_FLOAT_EQ(mixer.MasterGain(), 0.5f);
+    EXPECT_EQ(engine::AudioListener::PanFor({4, 0, 0}), 1.0f);
+    EXPECT_EQ(engine::AudioListener::PanFor({-1, 0, 0}), -0.25f);
+
+    // Bound like any operation: a button, an animator event or a game event calls it.
+    ASSERT_TRUE(engine::InvokeOperation(*scene.Find("Quiet"), "Play"));
+    ASSERT_TRUE(engine::InvokeOperation(*scene.Find("Quiet"), "PlayRising", 0.5));
+    Step(1);
+    EXPECT_EQ(mixer.PlayingVoices(), 3);
+    ASSERT_TRUE(engine::InvokeOperation(*scene.Find("Quiet"), "Stop"));
+    Step(1);
+    EXPECT_EQ(mixer.PlayingVoices(), 1);
+
+    engine::Audio::ToggleMute();
+    EXPECT_TRUE(engine::Audio::IsMuted());
+    EXPECT_EQ(mixer.MasterGain(), 0.0f);
+    engine::Audio::ToggleMute();
+    EXPECT_FLOAT_EQ(mixer.MasterGain(), 0.5f);
+}
+
+}  // namespace
