@@ -27,7 +27,7 @@ const char* Usage() {
     return "usage: runner [--level FILE] [--headless] [--frames N | --seconds S] [--dt S]\n"
            "              [--seed N] [--input SCRIPT.json] [--dump FILE.json]\n"
            "              [--capture DIR --capture-every S] [--realtime] [--window WxH] [--watch]\n"
-           "              [--help]\n"
+           "              [--audio-out FILE.wav] [--help]\n"
            "\n"
            "  --level FILE        play this level file instead of the built-in default level\n"
            "  --headless          no window; fixed time step (implied where there is no display)\n"
@@ -42,6 +42,7 @@ const char* Usage() {
            "  --realtime          pace a headless run to the wall clock\n"
            "  --window WxH        window size in pixels (default 540x960)\n"
            "  --watch             reload the level when its files change (default in a window with --level)\n"
+           "  --audio-out FILE    mix the run's sound into a WAV file, in step with the frame clock (--dt)\n"
            "\n"
            "exit status: 0 success, 1 run-time failure, 2 bad command line or level file\n";
 }
@@ -88,6 +89,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.realtime = true;
         else if (a == "--watch")
             o.watch = true;
+        else if (a == "--audio-out")
+            o.audioOut = value();
         else if (a == "--window") {
             const std::string& v = value();
             const size_t x = v.find('x');

@@ -25,6 +25,8 @@ struct Options {
     int windowWidth = 540;
     int windowHeight = 960;
     bool help = false;
+    /// --audio-out: the run's sound mixed offline into this WAV file, a fixed share per frame.
+    std::string audioOut;
 };
 
 /// Thrown for a bad command line; the runner prints it with the usage and exits with 2.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/DefaultLevel.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -91,6 +92,14 @@ struct Session::State {
     const Pacing pacing;
     int status = 0;
     bool opened = false;
+
+    /// The sound device and a recording end with the session, however it ends.
+    struct AudioRun {
+        ~AudioRun() {
+            Audio::FinishRecording();
+            Audio::CloseDevice();
+        }
+    } audio;
 
     // Declared in the order they are needed, so they go in the reverse: the hooks in the loop
     // and the inspector refer to the script and the watcher, GL objects go before the display.
@@ -183,6 +192,16 @@ bool Session::Open() {
     }
     InstallModules(s.loop);
 
+    Audio::Reset();
+    if (!o.audioOut.empty()) {
+        if (std::string problem = Audio::StartRecording(o.audioOut, o.dt); !problem.empty()) {
+            err << "runner: " << o.audioOut << ": " << problem << "\n";
+            return s.Fail(1);
+        }
+    } else if (s.display.window) {
+        Audio::OpenDevice();
+    }
+
     LevelManager::SetStartLevel(s.source);
     try {
         Level::Load(s.source, s.scene);
@@ -266,6 +285,12 @@ int Session::Close() {
     const Options& o = s.o;
     if (s.status != 0 || !s.opened) return s.status;
     s.opened = false;
+    if (!o.audioOut.empty()) {
+        if (std::string problem = Audio::FinishRecording(); !problem.empty()) {
+            s.err << o.audioOut << ": " << problem << "\n";
+            return s.status = 1;
+        }
+    }
     if (!o.dump.empty()) {
         std::ofstream file(o.dump, std::ios::binary);
         nlohmann::ordered_json dump = StateDump::Build(s.scene, s.loop.framesRun(), Time::ElapsedPrecise());

@@ -213,6 +213,7 @@ void BeginFrame() {
     if (touch.phase == TouchPhase::Began) {
         pressed = ButtonAt(touch.position);
         PressedFinger() = touch.fingerId;
+        if (Button* b = pressed.Get(); b && b->interactable) b->onPress.Raise(b->gameObject());
     } else if (touch.fingerId != PressedFinger()) {
         pressed.Reset();
     } else if (touch.phase == TouchPhase::Ended) {

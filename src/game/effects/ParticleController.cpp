@@ -25,11 +25,13 @@ void ParticleController::SpawnPar(Vec3 pos, const std::string& powerVal) {
     }
     popup->gameObject().SetActive(true);
     popup->SpawnPar(pos + Vec3(0.0f, 0.2f, 0.0f), powerVal);
+    onPopup.Raise(gameObject());
 }
 
 void ParticleController::Describe(Description<ParticleController>& d) {
     d.Field("inactiveCash", &ParticleController::inactiveCash);
     d.Field("cashupObj", &ParticleController::cashupObj);
+    d.Field("onPopup", &ParticleController::onPopup);
 }
 
 }  // namespace game

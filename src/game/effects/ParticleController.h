@@ -10,6 +10,7 @@
 #include "engine/reflect/Description.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
 
 namespace game {
 
@@ -29,6 +30,10 @@ public:
     void SpawnPar(engine::Vec3 pos, const std::string& powerVal);
 
     void OnCreate() override;
+    // Moments the level binds (a sound, most often); nothing happens when left empty.
+    /// A cash popup appeared.
+    engine::Event onPopup;
+
     static void Describe(engine::Description<ParticleController>& d);
 };
 

@@ -96,6 +96,7 @@ engine::Routine GameManager::MoveDiamondAnch(engine::Ref<engine::Image> diam) {
         engine::Routine flight = ExtensionMethod::MoveAnchorPos(rect, engine::Vec3(target.x, target.y, 0.0f),
                                                                 float(speed), false, &popCurve);
         co_await std::move(flight);
+        onDiamondArrive.Raise(gameObject());
     } else {
         // Nowhere to fly: the image goes straight back to the spares.
         diam->gameObject().SetActive(false);
@@ -126,6 +127,7 @@ void GameManager::Describe(engine::Description<GameManager>& d) {
     d.Field("curInterInd", &GameManager::curInterInd);
     d.Field("totalDiamonds", &GameManager::totalDiamonds);
     d.Operation("IncreaseDiamond", &GameManager::IncreaseDiamond);
+    d.Field("onDiamondArrive", &GameManager::onDiamondArrive);
 }
 
 }  // namespace game

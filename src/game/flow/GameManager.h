@@ -10,6 +10,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
 #include "game/flow/GameState.h"
 
 namespace engine {
@@ -86,6 +87,10 @@ public:
     void OnCreate() override;
     /// Gives the controller to the first station.
     void OnStart() override;
+    // Moments the level binds (a sound, most often); nothing happens when left empty.
+    /// A flying diamond reached the counter.
+    engine::Event onDiamondArrive;
+
     static void Describe(engine::Description<GameManager>& d);
 };
 

@@ -18,6 +18,7 @@ Routine ShowAfter(Ref<UIManager> ui, bool success, float delay) {
     co_await Seconds{delay};
     if (!ui) co_return;
     const Curve* curve = GameManager::instance ? &GameManager::instance->popCurve : nullptr;
+    (success ? ui->onSuccessShown : ui->onFailShown).Raise(ui->gameObject());
     ui->StartRoutine(
         ExtensionMethod::OpenCanvasGroup(success ? ui->successGroup : ui->failGroup, kFadeSpeed, true, curve));
 }
@@ -33,6 +34,8 @@ void UIManager::Describe(Description<UIManager>& d) {
     d.Field("successGroup", &UIManager::successGroup);
     d.Field("failGroup", &UIManager::failGroup);
     d.Operation("Next", &UIManager::Next);
+    d.Field("onSuccessShown", &UIManager::onSuccessShown);
+    d.Field("onFailShown", &UIManager::onFailShown);
 }
 
 }  // namespace game

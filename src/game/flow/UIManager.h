@@ -6,6 +6,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
 
 namespace engine {
 class CanvasGroup;
@@ -30,6 +31,12 @@ public:
     void Next();
 
     void OnCreate() override;
+    // Moments the level binds (a sound, most often); nothing happens when left empty.
+    /// The success panel begins to show.
+    engine::Event onSuccessShown;
+    /// The failure panel begins to show.
+    engine::Event onFailShown;
+
     static void Describe(engine::Description<UIManager>& d);
 };
 

@@ -19,7 +19,7 @@ void BottleCollector::OnTriggerEnter(Collider& other) {
         if (it != line.end()) line.erase(it);
     }
     bottle->gameObject().SetActive(false);
-    if (!onCollect.operation.empty()) onCollect.Invoke(gameObject());
+    onCollect.Raise(gameObject());
 }
 
 void BottleCollector::Describe(Description<BottleCollector>& d) { d.Field("onCollect", &BottleCollector::onCollect); }

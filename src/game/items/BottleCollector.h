@@ -10,8 +10,8 @@ namespace game {
 
 class BottleCollector : public engine::Component {
 public:
-    /// Optional: called once for every bottle taken (e.g. to reward it); nothing when empty.
-    engine::OperationCall onCollect;
+    /// Optional: raised once for every bottle taken (to reward it, to sound it); nothing when empty.
+    engine::Event onCollect;
 
     void OnTriggerEnter(engine::Collider& other) override;
     static void Describe(engine::Description<BottleCollector>& d);

@@ -88,6 +88,7 @@ void ColorFiller::OnTriggerEnter(Collider& other) {
         StartRoutine(ExtensionMethod::BlewUpScale(&transform(), orgScale, kPopInc, kPopSpeed));
         if (oilComp) return;
         FillCream();
+        onHit.Raise(gameObject(), spaBottle ? spaBottle->fillVal : 0.0f);
         if (!shooted) {
             startMoveZ = transform().position().z;
             shooted = true;
@@ -97,6 +98,7 @@ void ColorFiller::OnTriggerEnter(Collider& other) {
             GoToSidePlat();
             return;
         }
+        onPlayerHit.Raise(gameObject());
         // The hop runs on the box: it stops early if the box is put away.
         if (PlayerMovement::instance) StartRoutine(PlayerMovement::instance->DieJump());
         if (GameManager::instance) GameManager::instance->GameCompleted(true, kEndDelay);
@@ -122,6 +124,7 @@ void ColorFiller::FillCream() {
     if (ParticleSpawner::instance)
         ParticleSpawner::instance->SpawnParticle(ParticleTypes::ShineFX, transform().position(),
                                                  std::numeric_limits<float>::infinity());
+    onBurst.Raise(gameObject());
     gameObject().SetActive(false);
 }
 
@@ -130,6 +133,7 @@ void ColorFiller::SetFillTxt() {
 }
 
 void ColorFiller::GoToSidePlat() {
+    onRelease.Raise(gameObject());
     isMoveable = false;
     SetColliderEnabled(false);
     StartRoutine(MoveSideWays());
@@ -197,6 +201,10 @@ void ColorFiller::Describe(Description<ColorFiller>& d) {
     d.State("oilComp", &ColorFiller::oilComp);
     d.State("orgScale", &ColorFiller::orgScale);
     d.State("pos", &ColorFiller::pos);
+    d.Field("onHit", &ColorFiller::onHit);
+    d.Field("onRelease", &ColorFiller::onRelease);
+    d.Field("onBurst", &ColorFiller::onBurst);
+    d.Field("onPlayerHit", &ColorFiller::onPlayerHit);
 }
 
 }  // namespace game

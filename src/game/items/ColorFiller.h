@@ -12,6 +12,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
 
 namespace engine {
 class TextLabel;
@@ -73,6 +74,16 @@ public:
     void OnStart() override;
     void OnUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
+    // Moments the level binds (a sound, most often); nothing happens when left empty.
+    /// A bullet poured in: raised with the fill share after it (a chest box rises in pitch).
+    engine::Event onHit;
+    /// The bottle hops onto the side lane.
+    engine::Event onRelease;
+    /// A full chest box bursts.
+    engine::Event onBurst;
+    /// The avatar runs into a chest box that still stands.
+    engine::Event onPlayerHit;
+
     static void Describe(engine::Description<ColorFiller>& d);
 
     // Working state, kept by set-up, hits and the hop.

@@ -195,6 +195,7 @@ void Multiplier::OnTriggerEnter(Collider& other) {
         if (Bullet* bullet = o.GetComponent<Bullet>()) bullet->Deactivate(false);
         curRate += incRate;
         SetMulData();
+        onHit.Raise(gameObject(), curRate);
         if (!shooted) startMoveZ = transform().position().z;
         shooted = true;
     } else if (o.CompareTag("Player")) {
@@ -202,6 +203,7 @@ void Multiplier::OnTriggerEnter(Collider& other) {
         StartRoutine(ExtensionMethod::BlewUpScale(&transform(), transform().localScale(), kPopInc, kPopSpeed));
         if (Collider* collider = gameObject().GetComponent<Collider>()) collider->SetEnabled(false);
         const float rate = std::min(curRate, maxRate);
+        (rate >= 0.0f ? onPassUp : onPassDown).Raise(gameObject(), rate);
         if (PlayerMovement* avatar = PlayerMovement::instance.Get()) {
             if (mulType == MulType::Range)
                 avatar->SetRange(rate * kRangePerValue, false);
@@ -242,6 +244,9 @@ void Multiplier::Describe(Description<Multiplier>& d) {
     d.State("restScale", &Multiplier::restScale);
     d.Operation("SetMulData", &Multiplier::SetMulData);
     d.Operation("IncreasePower", &Multiplier::IncreasePower);
+    d.Field("onHit", &Multiplier::onHit);
+    d.Field("onPassUp", &Multiplier::onPassUp);
+    d.Field("onPassDown", &Multiplier::onPassDown);
 }
 
 }  // namespace game

@@ -18,6 +18,7 @@
 #include "engine/reflect/Description.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
 
 namespace engine {
 class MeshRenderer;
@@ -89,6 +90,14 @@ public:
     void OnDestroy() override;
     void OnUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
+    // Moments the level binds (a sound, most often); nothing happens when left empty.
+    /// A bullet hit the gate: raised with the gate's new value.
+    engine::Event onHit;
+    /// The avatar ran through the gate at a value of 0 or more: raised with that value.
+    engine::Event onPassUp;
+    /// The avatar ran through the gate at a negative value: raised with that value.
+    engine::Event onPassDown;
+
     static void Describe(engine::Description<Multiplier>& d);
 
 private:

@@ -57,6 +57,7 @@ void ShootingTarget::OnTriggerEnter(Collider& other) {
     if (!bullet) return;
     bullet->Deactivate(false);
     ++hits;
+    onHit.Raise(gameObject());
     // Pulses read the base scale kept at the start, so rapid hits never make the target grow.
     StartRoutine(ExtensionMethod::BlinKFlash(&transform(), 4.0f, maxFlash));
     StartRoutine(ExtensionMethod::BlewUpScale(&transform(), baseScale_, swell, 4.0f));
@@ -81,6 +82,7 @@ void ShootingTarget::Describe(Description<ShootingTarget>& d) {
     d.Field("knockSpeed", &ShootingTarget::knockSpeed);
     d.State("hits", &ShootingTarget::hits);
     d.State("knocked", &ShootingTarget::knocked);
+    d.Field("onHit", &ShootingTarget::onHit);
 }
 
 }  // namespace game

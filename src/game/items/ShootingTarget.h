@@ -7,6 +7,7 @@
 #include "engine/core/Math.h"
 #include "engine/reflect/Description.h"
 #include "engine/scene/Component.h"
+#include "engine/ui/Button.h"
 
 namespace game {
 
@@ -24,6 +25,10 @@ public:
     void OnStart() override;
     void OnEnable() override;
     void OnTriggerEnter(engine::Collider& other) override;
+    // Moments the level binds (a sound, most often); nothing happens when left empty.
+    /// A bullet hit the target.
+    engine::Event onHit;
+
     static void Describe(engine::Description<ShootingTarget>& d);
 
 private:

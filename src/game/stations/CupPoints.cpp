@@ -57,6 +57,7 @@ void CupPoints::SetLR() {
 }
 
 void CupPoints::PlaceCup() {
+    onCupPlaced.Raise(gameObject());
     if (meshRen) meshRen->SetEnabled(true);
     if (lr) lr->SetEnabled(false);
     if (cupFX) cupFX->Play();
@@ -68,6 +69,7 @@ void CupPoints::PlaceCup() {
 }
 
 void CupPoints::RemoveCup() {
+    onCupLifted.Raise(gameObject());
     if (meshRen) meshRen->SetEnabled(false);
     if (cupFX) cupFX->Play();
     if (painCon) {
@@ -89,6 +91,8 @@ void CupPoints::Describe(Description<CupPoints>& d) {
     d.State("cupFX", &CupPoints::cupFX);
     d.State("meshRen", &CupPoints::meshRen);
     d.State("lr", &CupPoints::lr);
+    d.Field("onCupPlaced", &CupPoints::onCupPlaced);
+    d.Field("onCupLifted", &CupPoints::onCupLifted);
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
 
 namespace engine {
 class LineRenderer;
@@ -47,6 +48,12 @@ public:
     void UpdateCollider();
 
     void OnStart() override;
+    // Moments the level binds (a sound, most often); nothing happens when left empty.
+    /// A cup was set on this spot.
+    engine::Event onCupPlaced;
+    /// The cup was lifted off this spot.
+    engine::Event onCupLifted;
+
     static void Describe(engine::Description<CupPoints>& d);
 };
 

@@ -24,12 +24,14 @@ void PainController::Heal(float healPt) {
     }
     healVal = std::clamp(healVal, 0.0f, 1.0f);
     if (sprRen) sprRen->color = Color(1.0f, 1.0f, 1.0f, 1.0f - healVal);
+    onHeal.Raise(gameObject(), healVal);
 }
 
 void PainController::Describe(Description<PainController>& d) {
     d.State("healVal", &PainController::healVal);
     d.State("sprRen", &PainController::sprRen);
     d.State("coll", &PainController::coll);
+    d.Field("onHeal", &PainController::onHeal);
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/reflect/Description.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
 
 namespace engine {
 class Collider;
@@ -31,6 +32,10 @@ public:
     float GetHealPercent() const { return healVal; }
 
     void OnCreate() override;
+    // Moments the level binds (a sound, most often); nothing happens when left empty.
+    /// The rubbing hand healed this spot: raised with the healed share.
+    engine::Event onHeal;
+
     static void Describe(engine::Description<PainController>& d);
 };
 

@@ -1,5 +1,3 @@
-#include "engine/audio/SoundAssets.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/SoundAssets.h"
 #include "engine/reflect/Description.h"
 #include "support/SceneFixture.h"
 
@@ -55,8 +54,8 @@ TEST_F(SoundAssetsTest, ABadSoundIsALevelErrorAtItsPointer) {
         SCOPED_TRACE(c.sounds);
         EXPECT_NE(LoadError(Level(c.sounds)).find(c.message), std::string::npos) << LoadError(Level(c.sounds));
     }
-    const std::string wrongName = LoadError(
-        Level(R"({"a": {"wave": "sine"}})", R"([{"name": "S", "components": [{"type": "AudioSource", "clip": "b"}]}])"));
+    const std::string wrongName = LoadError(Level(
+        R"({"a": {"wave": "sine"}})", R"([{"name": "S", "components": [{"type": "AudioSource", "clip": "b"}]}])"));
     EXPECT_NE(wrongName.find("/scene/0/components/0/clip: expected a sound name from /assets/sounds"),
               std::string::npos)
         << wrongName;

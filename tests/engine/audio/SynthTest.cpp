@@ -1,8 +1,8 @@
-#include "engine/audio/Synth.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "engine/audio/Synth.h"
 
 namespace {
 using engine::BakeSynth;

@@ -1,11 +1,11 @@
-#include "engine/audio/WavReader.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "engine/audio/WavReader.h"
 
 namespace {
 using engine::ReadWav;
@@ -71,7 +71,10 @@ TEST(WavReader, ReadsEachEncodingAndRefusesDamage) {
     const Case cases[] = {
         {"8-bit mono", Wav(1, 1, 8000, 8, std::string("\x80\xC0\x00", 3)), "", 1, {0.0f, 0.5f, -1.0f}},
         {"16-bit stereo", Wav(1, 2, 44100, 16, pcm16), "", 2, {0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}},
-        {"float after a padded chunk", Wav(3, 1, 48000, 32, Floats({0.25f, -2.0f}), UINT32_MAX, oddChunk), "", 1,
+        {"float after a padded chunk",
+         Wav(3, 1, 48000, 32, Floats({0.25f, -2.0f}), UINT32_MAX, oddChunk),
+         "",
+         1,
          {0.25f, -2.0f}},
         {"data cut short", Wav(1, 1, 8000, 16, pcm16, 1000), "", 1, {0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}},
         {"not RIFF", "RIFX" + Wav(1, 1, 8000, 8, "a").substr(4), "is not a WAV file", 0, {}},
