@@ -120,6 +120,22 @@ TEST(HostileInput, EachReproducerEndsWithItsStatusAndAClearShortMessage) {
         // Numbers beyond a double's range.
         {"huge number as the level", "1e400", "", {}, 2, "/: expected a finite number, got 1e400"},
         {"huge number in the input", level, R"([{"t":1e400,"axis":1}])", {}, 2, "/0/t: expected a finite number"},
+        // Sounds: a bad value, a file that is no WAV, a recording that cannot be written.
+        {"sound with a bad wave",
+         R"({"format": "runner-level/1", "assets": {"sounds": {"s": {"wave": "organ"}}}})",
+         "",
+         {},
+         2,
+         "level.json: /assets/sounds/s/wave: expected one of \"square\", \"saw\""},
+        {"sound file holds no WAV",
+         WithAsset("sounds", "s.wav"),
+         "",
+         {},
+         2,
+         "/assets/sounds/a/file: \"",
+         [](const fs::path& d) { std::ofstream(d / "s.wav") << "RIFF\x10\0\0\0WAVEdata"; }},
+        {"sound file is the folder", WithAsset("sounds", "."), "", {}, 2, "is a directory"},
+        {"audio out into a missing folder", level, "", {"--audio-out", "$DIR/no/such/out.wav"}, 1, "cannot be written"},
         // Files that are not regular files.
         {"texture file is the folder", WithAsset("textures", "."), "", {}, 2, "is a directory"},
         {"font file is a folder",
