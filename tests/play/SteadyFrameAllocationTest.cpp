@@ -13,6 +13,7 @@
 
 #include "app/DefaultLevel.h"
 #include "app/Modules.h"
+#include "engine/audio/Mixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -77,4 +78,33 @@ TEST(SteadyPlay, NoAllocationRecursFrameAfterFrameInTheDefaultLevel) {
     }
     RoutineScheduler::Current().Clear();
     Log::SetQuiet(false);
+}
+
+// The mixer runs in the audio device's callback, where an allocation may block on a lock the
+// game thread holds: playing, stealing, stopping and limiting must all work in place.
+TEST(SteadyPlay, TheMixerAllocatesNothingAsItPlaysStealsAndStops) {
+    SoundClip clip;
+    clip.samples.assign(4800, 0.8f);
+    SoundClip stereo;
+    stereo.channels = 2;
+    stereo.sampleRate = 44100;
+    stereo.samples.assign(9600, -0.8f);
+    Mixer mixer;
+    std::vector<float> out(2 * 512);
+    const size_t before = testing_support::AllocationCount();
+    for (int block = 0; block < 400; ++block) {
+        for (int k = 0; k < 3; ++k) {
+            PlayRequest r;
+            r.clip = (block + k) % 2 ? &clip : &stereo;
+            r.pitch = 0.5f + 0.1f * float(k);
+            r.pan = float(k) - 1.0f;
+            r.priority = 100 + block % 7;
+            r.id = uint32_t(block * 3 + k + 1);
+            mixer.Play(r);
+        }
+        if (block % 5 == 0) mixer.Stop(uint32_t(block));
+        if (block % 97 == 0) mixer.StopAll();
+        mixer.Render(out.data(), 512);
+    }
+    EXPECT_EQ(testing_support::AllocationCount(), before);
 }

@@ -38,15 +38,19 @@ void AddNote(const SynthParams& p, float semitones, int sampleRate, size_t first
     const double f0 = double(p.startHz) * shift, f1 = double(p.endHz) * shift;
     const double length = p.NoteSeconds();
     const size_t count = std::min(out.size() - first, SampleCount(length, sampleRate));
+    const double steps = std::max(1.0, length * sampleRate);
+    // The slide moves by a constant step (linear) or factor (exponential) per sample: the same
+    // curve as evaluating it at each sample's time, without a power per sample.
+    const bool exponential = p.slide == SynthParams::Slide::Exponential;
+    const double slideStep = exponential ? std::pow(f1 / f0, 1.0 / steps) : (f1 - f0) / steps;
+    const bool vibrato = p.vibratoDepth > 0 && p.vibratoRate > 0;
+    const double vibratoStep = kTwoPi * p.vibratoRate / sampleRate;
     NoiseSource noise;
     float held = noise.Next();
-    double phase = 0.0;
+    double phase = 0.0, f = f0;
     for (size_t i = 0; i < count; ++i) {
-        const double t = double(i) / sampleRate;
-        const double u = length > 0 ? t / length : 0.0;
-        double f = p.slide == SynthParams::Slide::Linear ? f0 + (f1 - f0) * u : f0 * std::pow(f1 / f0, u);
-        if (p.vibratoDepth > 0 && p.vibratoRate > 0)
-            f *= std::exp2(p.vibratoDepth / 12.0 * std::sin(kTwoPi * p.vibratoRate * t));
+        double hz = f;
+        if (vibrato) hz *= std::exp2(p.vibratoDepth / 12.0 * std::sin(vibratoStep * double(i)));
         float v = 0.0f;
         const float ph = float(phase);
         switch (p.wave) {
@@ -60,19 +64,20 @@ void AddNote(const SynthParams& p, float semitones, int sampleRate, size_t first
                 v = 4.0f * std::abs(ph - 0.5f) - 1.0f;
                 break;
             case SynthParams::Wave::Sine:
-                v = float(std::sin(kTwoPi * phase));
+                v = std::sin(float(kTwoPi) * ph);
                 break;
             case SynthParams::Wave::Noise:
                 v = held;
                 break;
         }
-        out[first + i] += v * Envelope(p, t);
+        out[first + i] += v * Envelope(p, double(i) / sampleRate);
         const double before = phase;
-        phase += f / sampleRate;
+        phase += hz / sampleRate;
         if (phase >= 1.0) phase -= std::floor(phase);
         // Noise takes a new value at each half period: its frequency sets how hissy it is.
         if (p.wave == SynthParams::Wave::Noise && (phase < before || (before < 0.5 && phase >= 0.5)))
             held = noise.Next();
+        f = exponential ? f * slideStep : f + slideStep;
     }
 }
 

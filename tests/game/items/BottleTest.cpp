@@ -10,6 +10,7 @@
 #include "game/items/ColorFiller.h"
 #include "game/items/SpaBottle.h"
 #include "game/player/PlayerMovement.h"
+#include "support/EventRecorder.h"
 #include "support/GameFixture.h"
 
 using namespace engine;
@@ -232,4 +233,39 @@ TEST_F(BottleTest, RunningIntoAStandingChestBoxEndsTheRunWithTheHopBack) {
     Step(20);
     EXPECT_NEAR(player->transform().position().z, 29.6f - 3.0f, 1e-4f);
     EXPECT_EQ(player->pos.z, 29.6f) << "the hop leaves the avatar's own record alone";
+}
+
+TEST_F(BottleTest, HitsHopsBurstsAndTheWallRaiseTheirEventsOncePerMoment) {
+    using testing_support::EventRecorder;
+    Load();
+    ColorFiller& bottle = Place("Bottle", {1, 0.5f, 30});
+    ColorFiller& box = Place("ChestBox", {0, 0.5f, 40});
+    EventRecorder& bottleHits = EventRecorder::BindTo(bottle.onHit, Make("BottleHits"));
+    EventRecorder& hops = EventRecorder::BindTo(bottle.onRelease, Make("Hops"));
+    EventRecorder& boxHits = EventRecorder::BindTo(box.onHit, Make("BoxHits"));
+    EventRecorder& bursts = EventRecorder::BindTo(box.onBurst, Make("Bursts"));
+    EventRecorder& walls = EventRecorder::BindTo(box.onPlayerHit, Make("Walls"));
+    box.SetStrength(15, 0);
+    Step();
+
+    // Each hit tells how full it left the item: a chest box's sound rises with it.
+    for (int i = 0; i < 4; ++i) Hit(bottle);
+    EXPECT_EQ(bottleHits.values, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(hops.values.size(), 1u) << "the full bottle hops once";
+    Hit(bottle);
+    EXPECT_EQ(bottleHits.values.size(), 4u) << "a hopping bottle takes no more hits";
+    for (int i = 0; i < 3; ++i) Hit(box);
+    ASSERT_EQ(boxHits.values.size(), 3u);
+    EXPECT_NEAR(boxHits.values[0], 1.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(boxHits.values[1], 2.0f / 3.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(boxHits.values[2], 1.0f);
+    EXPECT_EQ(bursts.values.size(), 1u);
+    EXPECT_TRUE(walls.values.empty());
+
+    ColorFiller& wall = Place("ChestBox", {0, 0.5f, 60});
+    EventRecorder& wallHits = EventRecorder::BindTo(wall.onPlayerHit, Make("WallHits"));
+    wall.SetStrength(10, 0);
+    Step();
+    Touch({0, 0, 59.6f});
+    EXPECT_EQ(wallHits.values.size(), 1u);
 }

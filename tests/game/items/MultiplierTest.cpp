@@ -13,6 +13,7 @@
 #include "game/player/Bullet.h"
 #include "game/player/PlayerLevel.h"
 #include "game/player/PlayerMovement.h"
+#include "support/EventRecorder.h"
 #include "support/GameFixture.h"
 
 using namespace engine;
@@ -284,4 +285,33 @@ TEST_F(MultiplierTest, AGateBackFromAPoolIsArmedAgainAndReusesItsTwin) {
     Scene::Destroy(g.gameObject());
     Step();
     EXPECT_FALSE(twinRef);
+}
+
+TEST_F(MultiplierTest, AHitAndAPassRaiseTheirEventsWithTheGatesValue) {
+    using testing_support::EventRecorder;
+    struct Case {
+        float value;
+        bool up;
+    };
+    for (const Case& c : {Case{0.5f, true}, Case{1.2f, true}, Case{-0.4f, false}}) {
+        SCOPED_TRACE(c.value);
+        scene.Clear();
+        Load(
+            ", " + Gate("G", {0.5f, 0, 4}, kFixed) +
+            R"(, { "name": "Shot", "tag": "Bullet", "components": [{ "type": "Bullet" }, { "type": "SphereCollider", "isTrigger": true }] })");
+        player->gameObject().AddComponent<CapsuleCollider>().height = 1.8f;
+        Multiplier& g = GateAt("G");
+        EventRecorder& hits = EventRecorder::BindTo(g.onHit, Make("Hits"));
+        EventRecorder& ups = EventRecorder::BindTo(g.onPassUp, Make("Ups"));
+        EventRecorder& downs = EventRecorder::BindTo(g.onPassDown, Make("Downs"));
+        g.curRate = c.value - 0.2f;
+        g.OnTriggerEnter(*scene.Find("Shot")->GetComponent<Collider>());
+        ASSERT_EQ(hits.values.size(), 1u);
+        EXPECT_NEAR(hits.values[0], c.value, 1e-5f);
+        Step(20);
+        const std::vector<float>& passed = c.up ? ups.values : downs.values;
+        ASSERT_EQ(passed.size(), 1u);
+        EXPECT_NEAR(passed[0], c.value, 1e-5f);
+        EXPECT_TRUE((c.up ? downs.values : ups.values).empty());
+    }
 }
