@@ -27,7 +27,8 @@ const char* Usage() {
     return "usage: runner [--level FILE] [--headless] [--frames N | --seconds S] [--dt S]\n"
            "              [--seed N] [--input SCRIPT.json] [--dump FILE.json]\n"
            "              [--capture DIR --capture-every S] [--realtime] [--window WxH] [--watch]\n"
-           "              [--audio-out FILE.wav] [--help]\n"
+           "              [--audio-out FILE.wav] [--record FILE.json] [--bot] [--report FILE]\n"
+           "              [--help]\n"
            "\n"
            "  --level FILE        play this level file instead of the built-in default level\n"
            "  --headless          no window; fixed time step (implied where there is no display)\n"
@@ -43,6 +44,9 @@ const char* Usage() {
            "  --window WxH        window size in pixels (default 540x960)\n"
            "  --watch             reload the level when its files change (default in a window with --level)\n"
            "  --audio-out FILE    mix the run's sound into a WAV file, in step with the frame clock (--dt)\n"
+           "  --record FILE       write the run's input as a script that --input replays (with its seed)\n"
+           "  --bot               the play bot plays the level (headless or in the window)\n"
+           "  --report FILE       write a balance report of the run: FILE.json and FILE.html\n"
            "\n"
            "exit status: 0 success, 1 run-time failure, 2 bad command line or level file\n";
 }
@@ -99,7 +103,13 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.windowHeight = Number<int>(a, v.substr(x + 1));
             if (o.windowWidth < 64 || o.windowHeight < 64 || o.windowWidth > 8192 || o.windowHeight > 8192)
                 throw UsageError("--window: each side must be 64..8192 pixels");
-        } else
+        } else if (a == "--record")
+            o.record = value();
+        else if (a == "--bot")
+            o.bot = true;
+        else if (a == "--report")
+            o.report = value();
+        else
             throw UsageError("unknown option \"" + a + "\"");
     }
     if (o.frames && o.seconds) throw UsageError("--frames and --seconds exclude each other");

@@ -27,6 +27,13 @@ struct Options {
     bool help = false;
     /// --audio-out: the run's sound mixed offline into this WAV file, a fixed share per frame.
     std::string audioOut;
+
+    /// --record FILE: the run's input as a script that --input replays.
+    std::string record;
+    /// --bot: the play bot steers.
+    bool bot = false;
+    /// --report FILE: the balance report, FILE.json and FILE.html.
+    std::string report;
 };
 
 /// Thrown for a bad command line; the runner prints it with the usage and exits with 2.

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <thread>
 
 #include "app/DefaultLevel.h"
+#include "app/RunAids.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -108,6 +110,7 @@ struct Session::State {
     Display display;
     Scene scene;
     FrameLoop loop;
+    RunAids aids{o};
     // The first frame is captured, then one every captureEvery seconds of game time.
     double nextCapture = 0.0;
     LevelWatcher watcher;
@@ -166,7 +169,27 @@ bool Session::Open() {
         return s.Fail(2);
     }
 
-    if (std::string problem = OpenDisplay(o, s.display, err); !problem.empty()) {
+    // A recording replays with the seed and the screen it was made with, unless told otherwise;
+    // the bot and a new recording draw a seed when none is given and say which.
+    const InputScript::Recorded& recorded = s.script.recorded();
+    std::optional<unsigned long long> seed = o.seed ? o.seed : recorded.seed;
+    if (!seed && s.aids.NeedsSeed()) {
+        seed = (uint64_t(std::random_device{}()) << 32) | std::random_device{}();
+        out << "runner: seed " << *seed << "\n";
+    }
+    if (seed) Random::Seed(*seed);
+    Options shown = o;
+    if (recorded.screenWidth > 0) {
+        shown.windowWidth = recorded.screenWidth;
+        shown.windowHeight = recorded.screenHeight;
+    }
+
+    if (std::string problem = OpenDisplay(shown, s.display, err); !problem.empty()) {
+        err << "runner: " << problem << "\n";
+        return s.Fail(1);
+    }
+    if (!s.display.window && recorded.screenWidth > 0) Screen::SetSize(recorded.screenWidth, recorded.screenHeight);
+    if (std::string problem = s.aids.Open(seed); !problem.empty()) {
         err << "runner: " << problem << "\n";
         return s.Fail(1);
     }
@@ -190,7 +213,9 @@ bool Session::Open() {
             render::CaptureFrame(std::filesystem::path(s.o.captureDir) / name);
         });
     }
+    s.aids.InstallBeforeModules(s.loop);
     InstallModules(s.loop);
+    s.aids.InstallAfterModules(s.loop);
 
     Audio::Reset();
     if (!o.audioOut.empty()) {
@@ -227,8 +252,11 @@ bool Session::Open() {
         }
         s.inspector->Install(s.loop);
     } else {
+        // A recording's frames replay with their own times, as many as it holds.
         if (o.frames)
             s.frames = *o.frames;
+        else if (!o.seconds && !recorded.frameTimes.empty())
+            s.frames = long(recorded.frameTimes.size());
         else
             s.frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
     }
@@ -262,7 +290,8 @@ bool Session::Step() {
             s.display.window->Present();
         } else {
             if (s.frame >= s.frames) return false;
-            s.loop.RunFrame(float(o.dt));
+            const std::vector<float>& frameTimes = s.script.recorded().frameTimes;
+            s.loop.RunFrame(size_t(s.frame) < frameTimes.size() ? frameTimes[size_t(s.frame)] : float(o.dt));
             // A limit broken inside a hook that caught the error still ends the run.
             if (const SceneLimitError* fault = s.scene.fault()) throw *fault;
             if (o.realtime)
@@ -307,6 +336,14 @@ int Session::Close() {
             s.err << o.dump << ": cannot be written\n";
             return s.status = 1;
         }
+    }
+    if (std::string problem = s.aids.Close(s.source.name); !problem.empty()) {
+        s.err << problem << "\n";
+        return s.status = 1;
+    }
+    if (s.aids.recordingFailed()) {
+        s.err << o.record << ": cannot be written\n";
+        return s.status = 1;
     }
     char summary[240];
     int length =

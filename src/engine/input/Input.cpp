@@ -89,6 +89,7 @@ void TapKey(Key key) {
     if (key < Key::Count) S().tapped[size_t(key)] = true;
 }
 void SetStickX(float x) { S().stickX = x; }
+float StickX() { return S().stickX; }
 void SetMouse(Vec2 position, bool leftDown) {
     S().mouse = position;
     S().mouseClicked = S().mouseClicked || (leftDown && !S().mouseDown);

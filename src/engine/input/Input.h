@@ -70,6 +70,7 @@ namespace Input {
 inline constexpr long long kMouseFingerId = -1;   ///< the held left mouse button
 inline constexpr long long kScriptFingerId = -2;  ///< scripted drags (-2 and -3 alternate)
 inline constexpr long long kTapFingerId = -4;     ///< scripted taps and clicks
+inline constexpr long long kTouchFingerId = -5;   ///< scripted touches that name no finger
 /// Touches beyond this many are ignored until one lifts.
 inline constexpr int kMaxTouches = 10;
 
@@ -106,6 +107,8 @@ void SetKeyState(Key key, bool down);
 void TapKey(Key key);
 /// Gamepad stick x in -1..1 (0 when centred or absent).
 void SetStickX(float x);
+/// The stick as last reported (a recorder's read; the game reads the axis).
+float StickX();
 /// Mouse position in screen pixels (origin lower-left) and whether the left button is held;
 /// a held left button stands in for the first touch on a desktop without touch.
 void SetMouse(Vec2 position, bool leftDown);

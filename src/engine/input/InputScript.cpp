@@ -35,7 +35,51 @@ std::map<std::string, InputScript::Handler>& Handlers() {
                                    ? ""
                                    : "a key name (A, D, Left, Right, Up, Down, C, Space, Escape, Return)";
                     },
-                    [](const Json& e) { Input::TapKey(KeyFromName(e["key"].get<std::string>())); }};
+                    [](const Json& e) {
+                        // Without "down" a press and release; with it the key is held or let go.
+                        const Key key = KeyFromName(e["key"].get<std::string>());
+                        if (e.contains("down"))
+                            Input::SetKeyState(key, e["down"].get<bool>());
+                        else
+                            Input::TapKey(key);
+                    },
+                    {{"down", [](const Json& v) -> std::string { return v.is_boolean() ? "" : "true or false"; }}}};
+        h["touch"] = {
+            [](const Json& e) -> std::string { return IsPair(e["touch"]) ? "" : "a screen point [x, y] in pixels"; },
+            [](const Json& e) {
+                const long long finger = e.value("finger", Input::kTouchFingerId);
+                Input::SetFinger(finger, !e.value("up", false), ToVec2(e["touch"]));
+            },
+            {{"finger", [](const Json& v) -> std::string { return v.is_number_integer() ? "" : "a finger id"; }},
+             {"up", [](const Json& v) -> std::string { return v.is_boolean() ? "" : "true or false"; }}}};
+        h["stick"] = {[](const Json& e) -> std::string {
+                          return IsFinite(e["stick"]) && std::abs(e["stick"].get<double>()) <= 1.0
+                                     ? ""
+                                     : "a stick x from -1 to 1";
+                      },
+                      [](const Json& e) { Input::SetStickX(e["stick"].get<float>()); }};
+        // A recording's own facts: the runner reads them at load, so applying them is nothing
+        // but a resize, which a window may also do in the middle of a run.
+        h["dt"] = {[](const Json& e) -> std::string {
+                       return IsFinite(e["dt"]) && e["dt"].get<double>() >= 0.0 && e["dt"].get<double>() <= 1.0
+                                  ? ""
+                                  : "a frame time in seconds from 0 to 1";
+                   },
+                   [](const Json&) {}};
+        h["seed"] = {[](const Json& e) -> std::string {
+                         return e["seed"].is_number_unsigned() ? "" : "a seed (a whole number, 0 or more)";
+                     },
+                     [](const Json&) {}};
+        h["screen"] = {[](const Json& e) -> std::string {
+                           const Json& v = e["screen"];
+                           const auto side = [](const Json& n) {
+                               return n.is_number_integer() && n.get<long long>() >= 64 && n.get<long long>() <= 8192;
+                           };
+                           return v.is_array() && v.size() == 2 && side(v[0]) && side(v[1])
+                                      ? ""
+                                      : "a screen size [width, height], each 64..8192 pixels";
+                       },
+                       [](const Json& e) { Screen::SetSize(e["screen"][0].get<int>(), e["screen"][1].get<int>()); }};
         h["drag"] = {
             [](const Json& e) -> std::string {
                 return IsPair(e["drag"]) ? "" : "a movement [dx, dy] in screen pixels";
@@ -65,6 +109,7 @@ struct InputScript::Impl {
     };
     std::vector<Due> events;
     size_t next = 0;
+    Recorded recorded;
 };
 
 void InputScript::RegisterHandler(const std::string& kind, Handler handler) { Handlers()[kind] = std::move(handler); }
@@ -80,6 +125,7 @@ void InputScript::Load(const std::string& text, const std::string& file) {
     if (!root.is_array()) fail("/", "a list of events", root);
     impl_->events.clear();
     impl_->next = 0;
+    impl_->recorded = {};
     for (size_t i = 0; i < root.size(); ++i) {
         const Json& e = root[i];
         // Appended rather than "/" + ...: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
@@ -117,6 +163,15 @@ void InputScript::Load(const std::string& text, const std::string& file) {
         }
         const std::string problem = handler.check(e);
         if (!problem.empty()) fail(at + "/" + kind, problem, e[kind]);
+        if (kind == "dt") {
+            impl_->recorded.frameTimes.push_back(e["dt"].get<float>());
+            continue;
+        }
+        if (kind == "seed" && !impl_->recorded.seed) impl_->recorded.seed = e["seed"].get<unsigned long long>();
+        if (kind == "screen" && impl_->recorded.screenWidth == 0) {
+            impl_->recorded.screenWidth = e["screen"][0].get<int>();
+            impl_->recorded.screenHeight = e["screen"][1].get<int>();
+        }
         impl_->events.push_back({e["t"].get<float>(), kind, e});
     }
     std::stable_sort(impl_->events.begin(), impl_->events.end(),
@@ -131,5 +186,7 @@ void InputScript::Apply(float time) {
 }
 
 bool InputScript::finished() const { return impl_->next >= impl_->events.size(); }
+
+const InputScript::Recorded& InputScript::recorded() const { return impl_->recorded; }
 
 }  // namespace engine

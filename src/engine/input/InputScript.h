@@ -1,10 +1,13 @@
 // A timed list of input events for headless play, e.g.
 // [{"t": 0.5, "axis": 1}, {"t": 1.0, "axis": 0}, {"t": 2, "drag": [40, 0], "for": 0.3}, {"t": 9, "key": "C"}].
-// Events apply at the first frame whose time reaches `t`.
+// Events apply at the first frame whose time reaches `t`. A recording (InputRecorder) adds what
+// replays a window run exactly: each frame's "dt", the "seed" and "screen" it ran with, held keys
+// ({"key": "D", "down": true}), "touch" points of each finger and the gamepad "stick".
 #pragma once
 
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,16 @@ public:
     /// Applies every event due by `time` (call once per frame, before input is sampled).
     void Apply(float time);
     bool finished() const;
+
+    /// What a recording says about its run besides input; empty for a hand-written script.
+    struct Recorded {
+        std::optional<unsigned long long> seed;
+        int screenWidth = 0;  ///< 0: no screen size recorded
+        int screenHeight = 0;
+        /// Each frame's delta time in seconds, in frame order.
+        std::vector<float> frameTimes;
+    };
+    const Recorded& recorded() const;
 
 private:
     struct Impl;

@@ -159,6 +159,12 @@ TEST_F(InputTest, ScriptErrorsNameTheEventAndWhatWasExpected) {
         {R"([{"t": 1, "key": "C", "for": 2}])", "drag.json: /0/for: unexpected key \"for\" of a key event"},
         {R"([{"t": 1, "key": "C", "axis": 1}])", "drag.json: /0/axis: expected one event kind"},
         {R"([{"t": 1, "shake": 3}])", "drag.json: /0: expected an event of one kind of"},
+        {R"([{"t": 1, "key": "D", "down": 1}])", "drag.json: /0/down: expected true or false"},
+        {R"([{"t": 1, "touch": [5, 5], "finger": 1.5}])", "drag.json: /0/finger: expected a finger id"},
+        {R"([{"t": 1, "stick": 2}])", "drag.json: /0/stick: expected a stick x from -1 to 1"},
+        {R"([{"t": 1, "dt": -0.1}])", "drag.json: /0/dt: expected a frame time in seconds from 0 to 1"},
+        {R"([{"t": 0, "seed": -3}])", "drag.json: /0/seed: expected a seed (a whole number, 0 or more)"},
+        {R"([{"t": 0, "screen": [540, 9]}])", "drag.json: /0/screen: expected a screen size [width, height]"},
     };
     for (const Case& c : cases) {
         try {
