@@ -1,6 +1,7 @@
 // The runner in a real window under Xvfb, driven by xdotool as a designer would: F1 opens the
-// inspector over the game and a value dragged in it changes the running game. Skipped where
-// Xvfb or xdotool is not installed.
+// inspector over the game and a value dragged in it changes the running game; a run played with
+// keys and the mouse and recorded replays headless to the same dump. Skipped where Xvfb or
+// xdotool is not installed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -101,6 +102,70 @@ TEST(Window, F1OpensTheInspectorAndADraggedValueChangesTheRunningGame) {
     const nlohmann::json dump = nlohmann::json::parse(Read(dir / "dump.json"));
     const float fov = dump["objects"][0]["components"][0]["fieldOfView"];
     EXPECT_GT(fov, 60.5f) << "dragged to the right, the value rises; the runner said:\n" << Read(dir / "out.txt");
+    fs::remove_all(dir);
+}
+
+TEST(Window, ARecordedRunReplaysHeadlessToTheSameDump) {
+    if (!Installed("Xvfb") || !Installed("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const fs::path dir = fs::temp_directory_path() / ("runner_record_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string xvfb = "Xvfb -displayfd 3 -screen 0 700x1100x24 -nolisten tcp 3>" + (dir / "display").string() +
+                             " >/dev/null 2>&1 & echo $! >" + (dir / "xvfb.pid").string();
+    ASSERT_EQ(std::system(("sh -c '" + xvfb + "'").c_str()), 0);
+    std::string number;
+    for (int i = 0; i < 100 && number.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::istringstream(Read(dir / "display")) >> number;
+    }
+    const std::string xvfbPid = Pid(dir / "xvfb.pid");
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    const std::string display = ":" + number;
+
+    // The default level, unseeded: the run draws its seed and the recording keeps it.
+    const std::string run = std::string(RUNNER_BINARY) + " --seconds 7 --record " + (dir / "recording.json").string() +
+                            " --dump " + (dir / "window.json").string() + " >" + (dir / "out.txt").string() +
+                            " 2>&1 & echo $! >" + (dir / "runner.pid").string();
+    ASSERT_EQ(Shell(display, "sh -c '" + run + "'"), 0);
+    ASSERT_EQ(
+        Shell(display, "xdotool search --sync --name Runner getwindowgeometry --shell >" + (dir / "geometry").string()),
+        0);
+    int left = 0, top = 0;
+    std::istringstream geometry(Read(dir / "geometry"));
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.rfind("X=", 0) == 0) left = std::stoi(line.substr(2));
+        if (line.rfind("Y=", 0) == 0) top = std::stoi(line.substr(2));
+    }
+    // Steer with a key held, a mouse drag across and back, and a key tapped.
+    const std::string at = "xdotool mousemove " + std::to_string(left + 270) + " " + std::to_string(top + 700);
+    EXPECT_EQ(Shell(display, at + " && sleep 0.8 && xdotool keydown d && sleep 0.7 && xdotool keyup d"), 0);
+    EXPECT_EQ(Shell(display, "xdotool mousedown 1"), 0);
+    for (int i = 0; i < 8; ++i) {
+        Shell(display, "xdotool mousemove_relative -- " + std::to_string(i < 4 ? -20 : 25) + " 0");
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    }
+    EXPECT_EQ(Shell(display, "xdotool mouseup 1 && sleep 0.3 && xdotool key Left"), 0);
+
+    const std::string runnerPid = Pid(dir / "runner.pid");
+    for (int i = 0; i < 200 && std::system(("kill -0 " + runnerPid + " 2>/dev/null").c_str()) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::system(("kill " + xvfbPid + " 2>/dev/null").c_str());
+    ASSERT_TRUE(fs::exists(dir / "window.json")) << Read(dir / "out.txt");
+    EXPECT_NE(Read(dir / "out.txt").find("runner: seed "), std::string::npos) << "an unseeded run says its seed";
+
+    // Headless, with nothing but the recording: its seed, screen, frame times and input.
+    const std::string replay = std::string(RUNNER_BINARY) + " --headless --input " + (dir / "recording.json").string() +
+                               " --dump " + (dir / "replay.json").string() + " >>" + (dir / "out.txt").string() +
+                               " 2>&1";
+    ASSERT_EQ(std::system(replay.c_str()), 0) << Read(dir / "out.txt");
+    const nlohmann::json window = nlohmann::json::parse(Read(dir / "window.json"));
+    const nlohmann::json replayed = nlohmann::json::parse(Read(dir / "replay.json"));
+    const std::string recording = Read(dir / "recording.json");
+    EXPECT_NE(recording.find("\"touch\""), std::string::npos) << "the drag was recorded";
+    EXPECT_NE(recording.find("\"key\": \"D\", \"down\": true"), std::string::npos) << "the held key was recorded";
+    EXPECT_EQ(replayed["frame"], window["frame"]);
+    EXPECT_EQ(replayed["time"], window["time"]);
+    EXPECT_EQ(replayed["objects"], window["objects"]) << "the replay ends where the window run ended";
     fs::remove_all(dir);
 }
 
