@@ -51,7 +51,8 @@ void BodyTable::ReuseReleased() {
 void CollisionWorld::Impl::SyncChanged() {
     TransformChanges::Take(changes, [this](Transform& t) {
         for (const auto& component : t.gameObject().components()) {
-            auto* c = dynamic_cast<Collider*>(component.get());
+            if (component.get() == &t) continue;  // never a collider, and not registered
+            Collider* c = As<Collider>(component.get());
             if (c && c->body_ && c->membership_ != 0) Queue(*c->body_);
         }
     });

@@ -41,7 +41,7 @@ public:
             : items_(items), at_(at), end_(end), filter_(filter) {
             Skip();
         }
-        // The list holds only components that are a T (the scene checked with dynamic_cast).
+        // The list holds only components that are a T (the scene checked each one's type).
         T* operator*() const { return static_cast<T*>((*items_)[at_]); }
         Iterator& operator++() {
             ++at_;

@@ -9,6 +9,11 @@ Object* CloneMap::Map(const Object* from) const {
     return it == map_.end() ? const_cast<Object*>(from) : it->second;
 }
 
+int ComponentType::NextQuestion() {
+    static int next = 0;
+    return next++;
+}
+
 namespace ComponentTypes {
 namespace {
 struct Registry {

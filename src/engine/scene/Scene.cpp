@@ -205,6 +205,7 @@ SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, Clone
         copy.transform_->localPosition_ = from.transform_->localPosition_;
         copy.transform_->localRotation_ = from.transform_->localRotation_;
         copy.transform_->localScale_ = from.transform_->localScale_;
+        copy.transform_->InvalidateWorld();
         map.Add(&from, &copy);
         map.Add(from.transform_, copy.transform_);
         for (size_t i = 1; i < from.components_.size(); ++i) {
@@ -305,6 +306,7 @@ void Scene::FlushDestroyed() {
                 if (Transform* p = root->transform_->parent_) {
                     if (!p->gameObject().IsDestroyed()) std::erase(p->children_, root->transform_);
                     root->transform_->parent_ = nullptr;
+                    root->transform_->InvalidateWorld();
                 } else {
                     goneRoots_.push_back(root);
                 }

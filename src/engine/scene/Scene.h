@@ -85,7 +85,7 @@ public:
     /// date from then on, so steady frames allocate nothing.
     template <class T>
     ComponentRange<T> ComponentsOf(ComponentFilter filter = ComponentFilter::Live) {
-        return ComponentRange<T>(&ListOf(typeid(T), &IsA<T>).items, filter);
+        return ComponentRange<T>(&ListOf(typeid(T), &Matches<T>).items, filter);
     }
     /// ComponentsOf in the current scene; empty when no scene runs.
     template <class T>
@@ -116,8 +116,8 @@ private:
     friend class Lifecycle;
 
     template <class T>
-    static bool IsA(const Component& c) {
-        return dynamic_cast<const T*>(&c) != nullptr;
+    static bool Matches(const Component& c) {
+        return engine::IsA<T>(c);
     }
     ComponentList& ListOf(std::type_index type, ComponentList::Match matches);
     /// A component of a live (non-template) object joins the update order and the type lists.

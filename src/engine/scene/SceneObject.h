@@ -53,8 +53,9 @@ public:
 
     template <class T>
     T* GetComponent() const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
+        for (size_t i = FirstCandidate<T>(); i < components_.size(); ++i)
+            if (const auto& c = components_[i]; !c->IsDestroyed())
+                if (T* t = As<T>(c.get())) return t;
         return nullptr;
     }
     /// Self first, then children depth first; inactive children skipped unless asked.
@@ -74,8 +75,9 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         WalkTree(*this, [&](const SceneObject& o) {
             if (!includeInactive && !o.activeSelf()) return WalkStep::Over;
-            for (const auto& c : o.components_)
-                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+            for (size_t i = FirstCandidate<T>(); i < o.components_.size(); ++i)
+                if (const auto& c = o.components_[i]; !c->IsDestroyed())
+                    if (T* t = As<T>(c.get())) out.push_back(t);
             return WalkStep::Into;
         });
     }
@@ -99,6 +101,12 @@ private:
     SceneObject(Scene& scene, std::string name, uint64_t id);
 
     Component& Attach(std::unique_ptr<Component> component, const ComponentType* type);
+    /// The Transform always comes first and is never registered; a look-up of another type
+    /// starts past it.
+    template <class T>
+    static constexpr size_t FirstCandidate() {
+        return std::is_base_of_v<T, Transform> ? 0 : 1;
+    }
     bool ParentChainActive() const;
 
     Scene* scene_;

@@ -16,9 +16,19 @@ void Transform::MarkChanged() {
     for (Transform* child : children_) child->MarkChanged();
 }
 
-Mat4 Transform::LocalToWorldMatrix() const {
-    const Mat4 local = Trs(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+void Transform::InvalidateWorld() {
+    if (!worldKept_) return;
+    worldKept_ = false;
+    for (Transform* child : children_) child->InvalidateWorld();
+}
+
+const Mat4& Transform::LocalToWorldMatrix() const {
+    if (!worldKept_) {
+        const Mat4 local = Trs(localPosition_, localRotation_, localScale_);
+        world_ = parent_ ? parent_->LocalToWorldMatrix() * local : local;
+        worldKept_ = true;
+    }
+    return world_;
 }
 
 Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
@@ -63,6 +73,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         scene.RemoveRoot(gameObject());
     }
     parent_ = parent;
+    InvalidateWorld();
     if (parent_) {
         parent_->children_.push_back(this);
     } else if (!gameObject().template_) {

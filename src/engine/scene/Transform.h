@@ -1,5 +1,6 @@
 // Placement of a scene object: local position / rotation / scale under an optional parent.
-// World values are derived on demand from the parent chain; every object has exactly one.
+// World values are derived from the parent chain; the world matrix is kept until this transform
+// or an ancestor changes, so readers of a frame share one product. Every object has exactly one.
 // Setting a value that differs, or the parent, puts the transform and its descendants on the
 // change signal (TransformChanges.h).
 #pragma once
@@ -36,7 +37,9 @@ public:
     Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
     Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
 
-    Mat4 LocalToWorldMatrix() const;
+    /// Kept from the last call until a local value or the parent of this transform or of an
+    /// ancestor changes.
+    const Mat4& LocalToWorldMatrix() const;
     Mat4 WorldToLocalMatrix() const;
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
@@ -67,16 +70,22 @@ private:
     void Assign(V& field, const V& value) {
         if (field == value) return;
         field = value;
+        if (worldKept_) InvalidateWorld();
         if (TransformChanges::HasReaders()) MarkChanged();
     }
     /// Records this transform and its descendants on the change signal.
     void MarkChanged();
+    /// Drops the kept world matrix of this transform and its descendants. A transform whose
+    /// matrix is dropped never has a descendant that keeps one, so the walk stops there.
+    void InvalidateWorld();
 
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable Mat4 world_{1.0f};
+    mutable bool worldKept_ = false;
     // Where the change signal holds this transform (valid while the epoch matches).
     uint32_t changeEpoch_ = 0;
     uint32_t changeSlot_ = 0;

@@ -407,3 +407,90 @@ TEST_F(SceneTest, LimitsRefuseATreeIntoItselfTooDeepOrPastTheBudgetChangingNothi
     }
     scene.MakeCurrent();
 }
+
+// The kept world matrix must follow every change above it: compare with the product of the
+// local placements after each step, bit for bit.
+TEST_F(SceneTest, KeptWorldMatrixFollowsEveryChangeAboveIt) {
+    SceneObject& root = Make("root");
+    SceneObject& other = Make("other");
+    SceneObject& mid = Make("mid", &root);
+    SceneObject& leaf = Make("leaf", &mid);
+    other.transform().SetLocalPosition({0, 5, 0});
+    leaf.transform().SetLocalPosition({1, 2, 3});
+    const auto chain = [](const Transform& t) {
+        Mat4 m(1.0f);
+        for (const Transform* p = &t; p; p = p->parent())
+            m = Trs(p->localPosition(), p->localRotation(), p->localScale()) * m;
+        return m;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"root moved",
+         [&] {
+             root.transform().SetLocalPosition({10, 0, 0});
+         }},
+        {"mid turned",
+         [&] {
+             mid.transform().SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"mid scaled",
+         [&] {
+             mid.transform().SetLocalScale({2, 1, 2});
+         }},
+        {"root placed in world",
+         [&] {
+             root.transform().SetPosition({-3, 1, 0});
+         }},
+        {"mid under another root", [&] { mid.transform().SetParent(&other.transform(), false); }},
+        {"mid a root itself", [&] { mid.transform().SetParent(nullptr, true); }},
+        {"leaf moved to the first root", [&] { leaf.transform().SetParent(&root.transform(), true); }},
+        {"first root moved again",
+         [&] {
+             root.transform().SetLocalPosition({0, 0, 7});
+         }},
+    };
+    leaf.transform().LocalToWorldMatrix();
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(leaf.transform().LocalToWorldMatrix(), chain(leaf.transform())) << s.what;
+        EXPECT_EQ(mid.transform().LocalToWorldMatrix(), chain(mid.transform())) << s.what;
+    }
+    SceneObject& copy = scene.Clone(root, &other.transform(), false);
+    EXPECT_EQ(copy.transform().GetChild(0).LocalToWorldMatrix(), chain(copy.transform().GetChild(0)));
+}
+
+namespace {
+class Shape : public Component {};
+class Ball final : public Shape {
+public:
+    static void Describe(Description<Ball>&) {}
+};
+}  // namespace
+
+// Look-ups answer by the registered type, so a base class finds its derived components, and a
+// type that is never registered is still found.
+TEST_F(SceneTest, LookUpsFindDerivedRegisteredAndUnregisteredTypes) {
+    RegisterComponent<Ball>("Ball");
+    SceneObject& a = Make("a");
+    Holder& holder = a.AddComponent<Holder>();
+    Ball& ball = a.AddComponent<Ball>();
+    SceneObject& b = Make("b", &a);
+    Shape& plain = b.AddComponent<Shape>();
+    EXPECT_EQ(a.GetComponent<Shape>(), &ball);
+    EXPECT_EQ(a.GetComponent<Ball>(), &ball);
+    EXPECT_EQ(a.GetComponent<Holder>(), &holder);
+    EXPECT_EQ(a.GetComponent<Recorder>(), nullptr);
+    EXPECT_EQ(a.GetComponent<Transform>(), &a.transform());
+    EXPECT_EQ(a.GetComponent<Component>(), &a.transform());
+    EXPECT_EQ(b.GetComponent<Shape>(), &plain);
+    EXPECT_EQ(b.GetComponent<Ball>(), nullptr);
+    std::vector<Shape*> shapes;
+    a.GetComponentsInChildren(shapes);
+    EXPECT_EQ(shapes, (std::vector<Shape*>{&ball, &plain}));
+    int counted = 0;
+    for (Shape* s : Scene::All<Shape>()) counted += s == &ball || s == &plain;
+    EXPECT_EQ(counted, 2);
+}
