@@ -20,6 +20,20 @@ struct NoiseSource {
     }
 };
 
+/// The correction that rounds a jump of a wave at phase 0 over one sample either side, so a
+/// square or saw carries no harmonics above the sample rate's half to fold back as whistles.
+float Blep(float t, float dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0f;
+    }
+    if (t > 1.0f - dt) {
+        t = (t - 1.0f) / dt;
+        return t * t + t + t + 1.0f;
+    }
+    return 0.0f;
+}
+
 /// Samples that `seconds` span; a float sum of times a hair above a whole count adds none.
 size_t SampleCount(double seconds, int sampleRate) { return size_t(std::ceil(seconds * sampleRate - 0.05)); }
 
@@ -52,13 +66,15 @@ void AddNote(const SynthParams& p, float semitones, int sampleRate, size_t first
         double hz = f;
         if (vibrato) hz *= std::exp2(p.vibratoDepth / 12.0 * std::sin(vibratoStep * double(i)));
         float v = 0.0f;
-        const float ph = float(phase);
+        const float ph = float(phase), dt = float(std::min(hz / sampleRate, 0.5));
         switch (p.wave) {
-            case SynthParams::Wave::Square:
-                v = ph < p.duty ? 1.0f : -1.0f;
+            case SynthParams::Wave::Square: {
+                const float fall = ph + 1.0f - p.duty;
+                v = (ph < p.duty ? 1.0f : -1.0f) + Blep(ph, dt) - Blep(fall - std::floor(fall), dt);
                 break;
+            }
             case SynthParams::Wave::Saw:
-                v = 2.0f * ph - 1.0f;
+                v = 2.0f * ph - 1.0f - Blep(ph, dt);
                 break;
             case SynthParams::Wave::Triangle:
                 v = 4.0f * std::abs(ph - 0.5f) - 1.0f;
