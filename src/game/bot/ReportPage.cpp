@@ -38,13 +38,31 @@ std::string Number(double v, int decimals = 1) {
     return text;
 }
 
+/// A level's name short enough for a plot's axis: its file name, cut to 20 characters.
+std::string ShortName(const std::string& name) {
+    const size_t slash = name.find_last_of('/');
+    return (slash == std::string::npos ? name : name.substr(slash + 1)).substr(0, 20);
+}
+
+/// A median of counts may fall between two: it keeps its half.
+std::string MedianText(double v, int decimals) { return Number(v, decimals == 0 && v != std::floor(v) ? 1 : decimals); }
+
 const char* const kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e"};
 
 /// A chart area in an SVG picture: data coordinates in, pixels out, with axes and ticks.
 class Chart {
 public:
     Chart(int width, int height, double x0, double x1, double y0, double y1)
-        : w_(width), h_(height), x0_(x0), x1_(x1 > x0 ? x1 : x0 + 1), y0_(y0), y1_(y1 > y0 ? y1 : y0 + 1) {
+        : w_(width), h_(height), x0_(x0), x1_(x1 > x0 ? x1 : x0 + 1), y0_(y0) {
+        // Ticks at round steps (1, 2, 2.5 or 5 times a power of ten), the top on a tick.
+        const double span = y1 > y0 ? y1 - y0 : 1.0;
+        const double raw = span / 4.0, power = std::pow(10.0, std::floor(std::log10(raw)));
+        yStep_ = power * (raw <= power         ? 1
+                          : raw <= 2 * power   ? 2
+                          : raw <= 2.5 * power ? 2.5
+                          : raw <= 5 * power   ? 5
+                                               : 10);
+        y1_ = y0_ + std::ceil(span / yStep_ - 1e-9) * yStep_;
         svg_ = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w_) + "\" height=\"" +
                std::to_string(h_) + "\" viewBox=\"0 0 " + std::to_string(w_) + " " + std::to_string(h_) +
                "\" font-family=\"sans-serif\" font-size=\"11\">";
@@ -54,10 +72,12 @@ public:
     double Y(double y) const { return h_ - kBottom - (y - y0_) / (y1_ - y0_) * (h_ - kTop - kBottom); }
 
     void Axes(const std::string& xLabel, const std::string& yLabel, bool xTicks = true) {
-        for (int i = 0; i <= 4; ++i) {
-            const double y = y0_ + (y1_ - y0_) * i / 4.0;
+        const int decimals = yStep_ == std::floor(yStep_) ? 0 : yStep_ >= 0.1 ? 1 : 2;
+        for (double y = y0_; y <= y1_ + yStep_ * 1e-6; y += yStep_) {
             Line(x0_, y, x1_, y, "#e4e4e4", 1);
-            Text(kLeft - 4, Y(y) + 4, Number(y, std::abs(y1_ - y0_) < 8 ? 1 : 0), "end", "#555");
+            Text(kLeft - 4, Y(y) + 4, Number(y, decimals), "end", "#555");
+        }
+        for (int i = 0; i <= 4; ++i) {
             if (xTicks) {
                 const double x = x0_ + (x1_ - x0_) * i / 4.0;
                 Text(X(x), h_ - kBottom + 14, Number(x, 0), "middle", "#555");
@@ -105,7 +125,7 @@ public:
 private:
     static std::string Px(double v) { return Number(v, 1); }
     int w_, h_;
-    double x0_, x1_, y0_, y1_;
+    double x0_, x1_, y0_, y1_ = 1, yStep_ = 1;
     std::string svg_;
 };
 
@@ -186,6 +206,7 @@ std::string Run(const Json& report) {
     const auto alongTrack = [&](const char* key, const char* label, const char* color, const char* kind) {
         Chart c(900, 220, 0.0, length, 0.0, Max(timeline, key, 1.0) * 1.15);
         c.Axes("distance along the track", label);
+        int labelled = 0;
         for (const Json& g : gates) {
             if (g.value("kind", std::string()) != kind) continue;
             const double d = g.value("z", 0.0) - startZ;
@@ -194,8 +215,10 @@ std::string Run(const Json& report) {
             const std::string mark = taken ? (value >= 0 ? "#2ca02c" : "#d62728") : "#bbbbbb";
             c.Line(d, 0.0, d, Max(timeline, key, 1.0) * 1.15, mark, taken ? 2 : 1,
                    taken ? "" : " stroke-dasharray=\"3,3\"");
+            // Three rows of labels, so that gates close together stay readable.
             if (taken)
-                c.Text(c.X(d) + 2, Chart::kTop + 10, (value >= 0 ? "+" : "") + std::to_string(value), "start", mark);
+                c.Text(c.X(d) + 2, Chart::kTop + 10 + 12 * (labelled++ % 3),
+                       (value >= 0 ? "+" : "") + std::to_string(value), "start", mark);
         }
         std::vector<std::pair<double, double>> points;
         for (const Json& s : timeline) points.emplace_back(s.value("distance", 0.0), s.value(key, 0.0));
@@ -234,38 +257,41 @@ std::string Run(const Json& report) {
 }
 
 std::string Table(const std::vector<LevelRuns>& levels) {
-    std::string out;
-    char line[256];
-    std::snprintf(line, sizeof line, "%-18s", "");
-    out += line;
+    std::vector<std::string> heads;
+    size_t width = 26;
     for (const LevelRuns& l : levels) {
-        std::snprintf(line, sizeof line, " | %-26s",
-                      (l.name + " (" + std::to_string(l.reports.size()) + " runs)").c_str());
-        out += line;
+        heads.push_back(l.name + " (" + std::to_string(l.reports.size()) + " runs)");
+        width = std::max(width, heads.back().size());
     }
+    const auto cell = [&](const std::string& text) {
+        return " | " + text + std::string(width - std::min(width, text.size()), ' ');
+    };
+    const auto label = [](const std::string& text) {
+        return text + std::string(18 - std::min<size_t>(18, text.size()), ' ');
+    };
+    std::string out = label("");
+    for (const std::string& h : heads) out += cell(h);
     out += "\n";
     for (const Figure& f : kFigures) {
-        std::snprintf(line, sizeof line, "%-18s", f.name);
-        out += line;
+        out += label(f.name);
         for (const LevelRuns& l : levels) {
             std::vector<double> v = Values(l, f);
+            if (v.empty()) {
+                out += cell("-");
+                continue;
+            }
             const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-            const std::string cell = v.empty() ? "-"
-                                               : "median " + Number(Median(v), f.decimals) + " [" +
-                                                     Number(*lo, f.decimals) + " - " + Number(*hi, f.decimals) + "]";
-            std::snprintf(line, sizeof line, " | %-26s", cell.c_str());
-            out += line;
+            out += cell("median " + MedianText(Median(v), f.decimals) + " [" + Number(*lo, f.decimals) + " - " +
+                        Number(*hi, f.decimals) + "]");
         }
         out += "\n";
     }
-    std::snprintf(line, sizeof line, "%-18s", "outcomes");
-    out += line;
+    out += label("outcomes");
     for (const LevelRuns& l : levels) {
-        std::string cell;
+        std::string text;
         for (const auto& [name, count] : Outcomes(l))
-            cell += (cell.empty() ? "" : ", ") + name + " " + std::to_string(count);
-        std::snprintf(line, sizeof line, " | %-26s", cell.c_str());
-        out += line;
+            text += (text.empty() ? "" : ", ") + name + " " + std::to_string(count);
+        out += cell(text);
     }
     return out + "\n";
 }
@@ -290,7 +316,7 @@ std::string Compare(const std::vector<LevelRuns>& levels) {
                 continue;
             }
             const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-            page += "<td>" + Number(Median(v), f.decimals) + " <small>(" + Number(*lo, f.decimals) + " to " +
+            page += "<td>" + MedianText(Median(v), f.decimals) + " <small>(" + Number(*lo, f.decimals) + " to " +
                     Number(*hi, f.decimals) + ")</small></td>";
         }
         page += "</tr>";
@@ -319,7 +345,7 @@ std::string Compare(const std::vector<LevelRuns>& levels) {
             }
             const double m = Median(v);
             c.Line(x - 0.35, m, x + 0.35, m, "#222", 2);
-            c.Text(c.X(x), c.Y(0) + 14, levels[i].name.substr(0, 18), "middle", "#555");
+            c.Text(c.X(x), c.Y(0) + 14, ShortName(levels[i].name), "middle", "#555");
         }
         page += c.Done();
     }

@@ -1,0 +1,64 @@
+// balance: reads the bot's balance reports of one or two levels and prints their table; with
+// --html it also writes the page that compares them. tools/balance.sh runs the bot and calls it.
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/bot/ReportPage.h"
+
+namespace {
+const char* kUsage =
+    "usage: balance [--html PAGE.html] --level NAME REPORT.json... [--level NAME REPORT.json...]\n"
+    "  prints the median and spread of each level's figures; --html writes the comparison page\n";
+}
+
+int main(int argc, char** argv) {
+    std::vector<game::ReportPage::LevelRuns> levels;
+    std::string html;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--html" || a == "--level") && i + 1 >= argc) {
+            std::cerr << "balance: " << a << ": missing value\n" << kUsage;
+            return 2;
+        }
+        if (a == "--html") {
+            html = argv[++i];
+        } else if (a == "--level") {
+            levels.push_back({argv[++i], {}});
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else {
+            if (levels.empty()) {
+                std::cerr << "balance: " << a << ": a report before any --level\n" << kUsage;
+                return 2;
+            }
+            std::ifstream in(a);
+            nlohmann::ordered_json report = nlohmann::ordered_json::parse(in, nullptr, false);
+            if (!in || report.is_discarded() || !report.is_object() ||
+                report.value("format", "") != "runner-report/1") {
+                std::cerr << "balance: " << a << ": expected a balance report (runner --report)\n";
+                return 2;
+            }
+            levels.back().reports.push_back(std::move(report));
+        }
+    }
+    if (levels.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::cout << game::ReportPage::Table(levels);
+    if (!html.empty()) {
+        std::ofstream out(html, std::ios::binary);
+        out << game::ReportPage::Compare(levels);
+        out.close();
+        if (!out) {
+            std::cerr << "balance: " << html << ": cannot be written\n";
+            return 1;
+        }
+    }
+    return 0;
+}
