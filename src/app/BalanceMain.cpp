@@ -10,12 +10,31 @@
 #include "game/bot/ReportPage.h"
 
 namespace {
+using Json = nlohmann::ordered_json;
+
+/// A report as the comparison reads it: every figure there with its type (a report from another
+/// version, or edited by hand, is refused rather than half read).
+bool Readable(const Json& r) {
+    const auto number = [](const Json& o, const char* key) {
+        return o.is_object() && o.contains(key) && o[key].is_number();
+    };
+    if (!r.is_object() || r.value("format", "") != "runner-report/1" || !r.contains("outcome") ||
+        !r["outcome"].is_string())
+        return false;
+    for (const char* key : {"runLength", "diamonds", "boxesDestroyed", "gatesTaken"})
+        if (!number(r, key)) return false;
+    if (!r.contains("cups") || !number(r["cups"], "placed") || !number(r["cups"], "removed")) return false;
+    if (!r.contains("lines") || !r["lines"].is_array()) return false;
+    for (const Json& line : r["lines"])
+        if (!number(line, "boxes") || !number(line, "left")) return false;
+    return true;
+}
+
 const char* kUsage =
     "usage: balance [--html PAGE.html] --level NAME REPORT.json... [--level NAME REPORT.json...]\n"
     "  prints the median and spread of each level's figures; --html writes the comparison page\n";
-}
 
-int main(int argc, char** argv) {
+int Balance(int argc, char** argv) {
     std::vector<game::ReportPage::LevelRuns> levels;
     std::string html;
     for (int i = 1; i < argc; ++i) {
@@ -37,9 +56,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             std::ifstream in(a);
-            nlohmann::ordered_json report = nlohmann::ordered_json::parse(in, nullptr, false);
-            if (!in || report.is_discarded() || !report.is_object() ||
-                report.value("format", "") != "runner-report/1") {
+            Json report = Json::parse(in, nullptr, false);
+            if (!in || report.is_discarded() || !Readable(report)) {
                 std::cerr << "balance: " << a << ": expected a balance report (runner --report)\n";
                 return 2;
             }
@@ -61,4 +79,15 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Balance(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "balance: " << e.what() << "\n";
+        return 1;
+    }
 }
