@@ -309,6 +309,18 @@ bool Session::Step() {
     return true;
 }
 
+std::string Session::DumpText() const {
+    const State& s = *state_;
+    nlohmann::ordered_json dump = StateDump::Build(s.scene, s.loop.framesRun(), Time::ElapsedPrecise());
+    // The last frame as built, drawn or not (headless runs build it for the null backend).
+    const render::RenderStats& stats = render::LastFrameStats();
+    dump["render"] = {{"drawCalls", stats.drawCalls},
+                      {"triangles", stats.triangles},
+                      {"cameras", stats.cameras},
+                      {"objects", stats.objects}};
+    return dump.dump(1) + "\n";
+}
+
 int Session::Close() {
     State& s = *state_;
     const Options& o = s.o;
@@ -322,14 +334,7 @@ int Session::Close() {
     }
     if (!o.dump.empty()) {
         std::ofstream file(o.dump, std::ios::binary);
-        nlohmann::ordered_json dump = StateDump::Build(s.scene, s.loop.framesRun(), Time::ElapsedPrecise());
-        // The last frame as built, drawn or not (headless runs build it for the null backend).
-        const render::RenderStats& stats = render::LastFrameStats();
-        dump["render"] = {{"drawCalls", stats.drawCalls},
-                          {"triangles", stats.triangles},
-                          {"cameras", stats.cameras},
-                          {"objects", stats.objects}};
-        file << dump.dump(1) << "\n";
+        file << DumpText();
         // What is still buffered only fails when the file is closed.
         file.close();
         if (!file) {

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/Modules.h"
@@ -43,6 +44,8 @@ public:
     int status() const;
     /// The scene being played; valid between a successful Open and the session's end.
     engine::Scene& scene();
+    /// The state dump as --dump writes it, of the scene as it is now.
+    std::string DumpText() const;
     /// Frames run so far.
     unsigned long long framesRun() const;
 

@@ -24,6 +24,12 @@ struct HeadlessContext::Impl {
     }
 };
 
+#if defined(__EMSCRIPTEN__)
+// A page draws into its canvas; the browser's EGL has neither pbuffers nor platforms.
+std::unique_ptr<HeadlessContext> HeadlessContext::Create() {
+    throw std::runtime_error("headless rendering: not in a browser");
+}
+#else
 namespace {
 [[noreturn]] void Fail(const char* what) {
     char code[16];
@@ -77,6 +83,7 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create() {
     if (!eglMakeCurrent(impl->display, impl->surface, impl->surface, impl->context)) Fail("context not current");
     return std::unique_ptr<HeadlessContext>(new HeadlessContext(std::move(impl)));
 }
+#endif
 
 HeadlessContext::HeadlessContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HeadlessContext::~HeadlessContext() = default;

@@ -1,6 +1,9 @@
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/html5.h>
+#endif
 
 #include <cstdlib>
 #include <stdexcept>
@@ -18,6 +21,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace engine::platform {
 
 bool DisplayAvailable() {
+#if defined(__EMSCRIPTEN__)
+    // The page's canvas.
+    return true;
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
@@ -125,11 +132,13 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings) {
     // EGL under X11 as on Android, and one pointer source per device (see PumpEvents).
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+#if !defined(__EMSCRIPTEN__)
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     // A real display or nothing: an announced display that is not there must fail here (the
     // runner then goes headless) instead of quietly opening an invisible window.
     // SDL_VIDEODRIVER in the environment still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         throw std::runtime_error(std::string("cannot start the window system: ") + SDL_GetError());
     auto impl = std::make_unique<Impl>();
@@ -143,8 +152,14 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings) {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+#if defined(__EMSCRIPTEN__)
+    // The page sizes the canvas's backing store itself (capped pixel ratio, see PumpEvents); SDL's
+    // own high-DPI and resizing would set it to the full ratio or to CSS pixels.
+    Uint32 flags = SDL_WINDOW_OPENGL;
+#else
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+#endif
     impl->window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     settings.width, settings.height, flags);
     if (!impl->window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
@@ -163,6 +178,15 @@ Window::~Window() = default;
 bool Window::PumpEvents() {
     Impl& w = *impl_;
     bool open = true;
+#if defined(__EMSCRIPTEN__)
+    // The window follows the canvas, whose backing store the page resizes with the viewport.
+    int canvasWidth = 0, canvasHeight = 0;
+    emscripten_get_canvas_element_size("#canvas", &canvasWidth, &canvasHeight);
+    if (canvasWidth > 0 && canvasHeight > 0 && (canvasWidth != w.pixelWidth || canvasHeight != w.pixelHeight)) {
+        SDL_SetWindowSize(w.window, canvasWidth, canvasHeight);
+        w.UpdateSize();
+    }
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -182,7 +206,10 @@ bool Window::PumpEvents() {
                 Input::SetKeyState(key, e.type == SDL_KEYDOWN);
                 // A press and release between two frames still reads as down for one frame.
                 if (e.type == SDL_KEYDOWN) Input::TapKey(key);
+                    // A page is left by the browser's own means, not by a key.
+#if !defined(__EMSCRIPTEN__)
                 if (key == Key::Escape && e.type == SDL_KEYDOWN) open = false;
+#endif
                 break;
             }
             case SDL_MOUSEMOTION:

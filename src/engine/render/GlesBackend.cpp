@@ -328,7 +328,16 @@ public:
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         drawn_ = true;
-        if (const GLenum error = glGetError(); error != GL_NO_ERROR && !errorLogged_) {
+        // glGetError waits for the GPU (in a browser, a round trip to its GPU process): release
+        // builds ask only over the first frames, where a fault in set-up or in a level's
+        // assets shows, and debug builds every frame.
+#if defined(NDEBUG)
+        const bool checkErrors = !errorLogged_ && framesChecked_ < kErrorCheckFrames;
+#else
+        const bool checkErrors = !errorLogged_;
+#endif
+        if (framesChecked_ < kErrorCheckFrames) ++framesChecked_;
+        if (const GLenum error = checkErrors ? glGetError() : GL_NO_ERROR; error != GL_NO_ERROR) {
             errorLogged_ = true;
             Log::Error("GL error " + std::to_string(error) + " while drawing a frame");
         }
@@ -645,6 +654,8 @@ private:
     int width_ = 0, height_ = 0;
     bool drawn_ = false;
     bool errorLogged_ = false;
+    static constexpr int kErrorCheckFrames = 60;
+    int framesChecked_ = 0;
     std::vector<GpuMesh> meshes_;
     std::vector<GLuint> textures_;
     struct TextureTarget {
