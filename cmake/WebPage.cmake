@@ -10,8 +10,11 @@ target_link_options(
   # Level loads and reloads grow the heap; a fixed one would have to guess the largest level.
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_web_state_dump
-  -sEXPORTED_RUNTIME_METHODS=UTF8ToString)
+  -sEXPORTED_FUNCTIONS=_main,_web_state_dump,_web_button_rect,_web_frame_time,_web_toggle_mute
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,ccall
+  # SDL's browser audio calls its mixing callback through dynCall (listed in a file: the shell
+  # would eat the library name's dollar).
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/library-functions.json)
 
 set(page_files index.html sw.js manifest.webmanifest icon.svg)
 set(page_outputs)
