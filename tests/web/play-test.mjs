@@ -35,6 +35,8 @@ function startServer() {
 const find = (dump, p) => dump.objects.find(o => o.path === p);
 const component = (object, type) => object && object.components.find(c => c.type === type);
 const byId = dump => new Map(dump.objects.map(o => [o.id, o]));
+// The one treatment controller moves from station to station with its patient.
+const treatment = dump => dump.objects.find(o => component(o, "InteractionHandler"));
 
 async function main() {
   const { server, url } = await startServer();
@@ -106,18 +108,17 @@ async function main() {
     const audio = await page.evaluate(() => window.gameAudioState());
     check("sound runs after the first touch", audio === "running", `audio context ${audio}`);
 
-    // At the first station the hand follows the finger: held to the right it cups a spot off the
+    // At the first station the hand follows the finger: pushed to one edge it cups a spot off the
     // middle line, which a hand left alone never reaches.
-    const station = "Stations/Station1/Treatment";
-    let r = await waitFor("the hand-over", d => component(find(d, station), "InteractionHandler")?.massageStarted);
+    let r = await waitFor("the hand-over", d => component(treatment(d), "InteractionHandler")?.massageStarted);
     if (check("the run reaches a treatment station", r.result, r.result ? "" : "no hand-over")) {
       let x = 40;
       const cupped = () => {
         const d = r.dump, ids = byId(d);
-        const patient = find(d, station + "/Patient");
+        const patient = find(d, treatment(d).path + "/Patient");
         return d.objects.filter(o => {
           const spot = component(o, "CupPoints");
-          if (!spot || !spot.meshRen || o.position[0] <= patient.position[0] + 0.1) return false;
+          if (!spot || !spot.meshRen || Math.abs(o.position[0] - patient.position[0]) < 0.1) return false;
           const mesh = component(ids.get(spot.meshRen.id), "MeshRenderer");
           return mesh && mesh.enabled !== false;
         }).length;
@@ -133,12 +134,22 @@ async function main() {
         await page.waitForTimeout(40);
         r.dump = await state();
         count = cupped();
-        if (count > 0 || !component(find(r.dump, station), "InteractionHandler").massageStarted) break;
+        if (count > 0 || !component(treatment(r.dump), "InteractionHandler").massageStarted) break;
       }
       await touch("touchEnd", x, 600);
-      const hand = component(find(r.dump, station), "InteractionHandler");
+      // A cup shows once its placing has played out: read the spots after the station is left.
+      const after = await waitFor("the station's end", d => component(find(d, "GameManager"), "GameManager").curInterInd >= 1, 120000);
+      r.dump = after.dump;
+      count = cupped();
+      const hand = component(treatment(r.dump), "InteractionHandler");
+      const ids = byId(r.dump);
+      const spots = r.dump.objects.filter(o => component(o, "CupPoints")).map(o => {
+        const spot = component(o, "CupPoints");
+        const mesh = spot.meshRen && component(ids.get(spot.meshRen.id), "MeshRenderer");
+        return `${o.position[0].toFixed(2)}:${mesh ? (mesh.enabled !== false ? "cup" : "-") : "?"}`;
+      }).join(" ");
       check("a cup is placed by touch on a spot off the middle line", count > 0,
-            `${count} such spots cupped; hand at x ${hand.pos[0].toFixed(2)}, z ${hand.pos[2].toFixed(2)}`);
+            `${count} such spots cupped; hand at x ${hand.pos[0].toFixed(2)}, z ${hand.pos[2].toFixed(2)}; spots ${spots}`);
     }
 
     // The run ends at the end wall and the success panel fades in; Next starts a fresh run.
