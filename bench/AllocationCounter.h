@@ -1,4 +1,5 @@
-// Counts global operator new calls so benchmarks can report heap allocations per frame.
+// Counts heap allocations (operator new, malloc, calloc, realloc and the aligned forms) so
+// benchmarks can report them per frame.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,8 @@
 #include "engine/core/Time.h"
 #include "engine/level/Level.h"
 #include "engine/reflect/Description.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/routine/Routine.h"
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/routine/Waits.h"
@@ -99,6 +101,46 @@ void BM_DefaultLevelFrame(benchmark::State& state) {
     RoutineScheduler::Current().Clear();
 }
 BENCHMARK(BM_DefaultLevelFrame);
+
+// The frame should cost what is seen and running, not what exists: frames of a run in progress
+// (as BM_DefaultLevelFrame) with N extra boxes, half of them switched off (as a pool's spares
+// are) and half active but far behind the camera. Read the slope between the arguments.
+void BM_DefaultLevelFrameWithExtraObjects(benchmark::State& state) {
+    app::RegisterAllComponents();
+    constexpr float kDt = 1.0f / 30.0f;
+    constexpr int kWarmFrames = 400, kLastFrame = 1800;
+    const auto box = Mesh::Primitive("box");
+    std::optional<Scene> scene;
+    FrameLoop loop;
+    app::InstallModules(loop);
+    int frame = kLastFrame, runs = 0;
+    for (auto _ : state) {
+        if (frame == kLastFrame) {
+            state.PauseTiming();
+            RoutineScheduler::Current().Clear();
+            scene.reset();
+            Time::Reset();
+            Random::Seed(uint64_t(++runs));
+            scene.emplace();
+            Level::Load(LevelSource::Embedded("default level", embedded::defaultLevel), *scene);
+            SceneObject& spares = scene->CreateObject("Spares");
+            spares.SetActive(false);
+            SceneObject& behind = scene->CreateObject("Behind");
+            behind.transform().SetPosition({0, 0, -5000});
+            for (int i = 0; i < int(state.range(0)); ++i) {
+                SceneObject& o = scene->CreateObject("extra", &(i % 2 ? spares : behind).transform());
+                o.transform().SetLocalPosition({float(i % 10), 0, float(i / 10)});
+                o.AddComponent<MeshRenderer>().mesh = box;
+            }
+            for (frame = 0; frame < kWarmFrames; ++frame) loop.RunFrame(kDt);
+            state.ResumeTiming();
+        }
+        loop.RunFrame(kDt);
+        ++frame;
+    }
+    RoutineScheduler::Current().Clear();
+}
+BENCHMARK(BM_DefaultLevelFrameWithExtraObjects)->Arg(0)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_DefaultLevelLoad(benchmark::State& state) {
     app::RegisterAllComponents();

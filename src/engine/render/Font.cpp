@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <unordered_map>
@@ -69,6 +70,7 @@ char32_t NextCodepoint(std::string_view text, size_t& i) {
 struct Font::Impl {
     struct Glyph {
         unsigned index = 0;
+        unsigned slot = 0;  // dense number, for the kerning table
         int atlasX = 0, atlasY = 0, width = 0, height = 0;
         float xOffset = 0, yOffset = 0;  // bake pixels, y down from the baseline
         float advance = 0;               // bake pixels
@@ -84,6 +86,9 @@ struct Font::Impl {
     std::unordered_map<char32_t, Glyph> glyphs;
     int atlasHeight = 1;
     mutable std::unique_ptr<Texture> atlas;
+    // Kerning by (left slot, right slot), asked of FreeType once per pair: NaN until then.
+    mutable std::vector<float> kernings;
+    unsigned slots = 0;
 
     ~Impl() {
         if (face) FT_Done_Face(face);
@@ -97,10 +102,16 @@ struct Font::Impl {
         return it == glyphs.end() ? nullptr : &it->second;
     }
 
-    float Kerning(unsigned left, unsigned right) const {
-        FT_Vector k{0, 0};
-        if (!kerning || FT_Get_Kerning(face, left, right, FT_KERNING_UNSCALED, &k)) return 0.0f;
-        return std::clamp(float(k.x) * scale, -float(kLargestGlyph), float(kLargestGlyph));
+    float Kerning(const Glyph& left, const Glyph& right) const {
+        if (!kerning) return 0.0f;
+        float& kept = kernings[size_t(left.slot) * slots + right.slot];
+        if (std::isnan(kept)) {
+            FT_Vector k{0, 0};
+            kept = FT_Get_Kerning(face, left.index, right.index, FT_KERNING_UNSCALED, &k)
+                       ? 0.0f
+                       : std::clamp(float(k.x) * scale, -float(kLargestGlyph), float(kLargestGlyph));
+        }
+        return kept;
     }
 
     void Bake(const std::string& name) const {
@@ -171,6 +182,7 @@ Font::Font(std::string name, std::vector<uint8_t> ttf) : name_(std::move(name)),
         const FT_GlyphSlot slot = face->glyph;
         Impl::Glyph g;
         g.index = index;
+        g.slot = f.slots++;
         g.advance = std::clamp(float(slot->linearHoriAdvance) / 65536.0f, -float(kLargestGlyph), float(kLargestGlyph));
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
@@ -209,6 +221,7 @@ Font::Font(std::string name, std::vector<uint8_t> ttf) : name_(std::move(name)),
         f.glyphs[cp] = g;
     }
     f.atlasHeight = std::max(1, y + shelf);
+    if (f.kerning) f.kernings.assign(size_t(f.slots) * f.slots, std::numeric_limits<float>::quiet_NaN());
     if (f.capHeight <= 0) f.capHeight = f.ascent * 0.7f;
 }
 
@@ -232,7 +245,7 @@ float Font::MeasureWidth(std::string_view line, float size) const {
         const Impl::Glyph* g = impl_->Find(cp);
         if (!g) continue;
         if (previous)
-            if (const Impl::Glyph* p = impl_->Find(previous)) pen += impl_->Kerning(p->index, g->index);
+            if (const Impl::Glyph* p = impl_->Find(previous)) pen += impl_->Kerning(*p, *g);
         pen += g->advance;
         previous = cp;
     }
@@ -262,7 +275,7 @@ float Font::Layout(std::string_view text, float size, TextAlign align, std::vect
             const Impl::Glyph* g = f.Find(cp);
             if (!g) continue;
             if (previous)
-                if (const Impl::Glyph* p = f.Find(previous)) pen += f.Kerning(p->index, g->index) * k;
+                if (const Impl::Glyph* p = f.Find(previous)) pen += f.Kerning(*p, *g) * k;
             if (g->width > 0) {
                 GlyphQuad q;
                 q.min = {pen + g->xOffset * k, baseline - (g->yOffset + float(g->height)) * k};

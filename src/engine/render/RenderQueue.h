@@ -14,6 +14,7 @@
 namespace engine {
 
 class Font;
+struct GlyphQuad;
 class Texture;
 
 enum class TextAlign { Left, Center, Right };
@@ -45,6 +46,8 @@ struct ScreenText {
     bool outline = true;
     /// Null: the default font.
     const Font* font = nullptr;
+    /// The text already laid out in `font` at `fontSize` (Font::Layout), or null to lay it out.
+    const std::vector<GlyphQuad>* glyphs = nullptr;
 };
 
 struct Billboard {

@@ -397,12 +397,11 @@ private:
         const Font* font = t.fontOrDefault();
         if (!font) return;
         const Mat4 m = t.transform().LocalToWorldMatrix();
-        s_.glyphs.clear();
-        font->Layout(t.text, t.fontSize * TextLabel::kWorldUnitsPerPoint, t.alignment, s_.glyphs);
+        const std::vector<GlyphQuad>& glyphs = t.Glyphs(*font, t.fontSize * TextLabel::kWorldUnitsPerPoint);
         Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr, glm::dot(Vec3(m[3]) - eye_, forward_));
         it.font = font;
         it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
-        for (const GlyphQuad& g : s_.glyphs) {
+        for (const GlyphQuad& g : glyphs) {
             const Vec3 p[4] = {Vec3(m * Vec4(g.min.x, g.min.y, 0, 1)), Vec3(m * Vec4(g.max.x, g.min.y, 0, 1)),
                                Vec3(m * Vec4(g.max.x, g.max.y, 0, 1)), Vec3(m * Vec4(g.min.x, g.max.y, 0, 1))};
             const Vec2 uv[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
@@ -440,8 +439,12 @@ private:
     void ScreenTextItem(const ScreenText& t) {
         const Font* font = t.font ? t.font : Font::Default().get();
         if (!font || !t.text || t.text->empty()) return;
-        s_.glyphs.clear();
-        font->Layout(*t.text, t.fontSize, t.align, s_.glyphs);
+        const std::vector<GlyphQuad>* glyphs = t.glyphs;
+        if (!glyphs || font != Font::Default().get()) {
+            s_.glyphs.clear();
+            font->Layout(*t.text, t.fontSize, t.align, s_.glyphs);
+            glyphs = &s_.glyphs;
+        }
         const float x = t.align == TextAlign::Left    ? t.rect.min.x
                         : t.align == TextAlign::Right ? t.rect.max.x
                                                       : (t.rect.min.x + t.rect.max.x) * 0.5f;
@@ -449,7 +452,7 @@ private:
         Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr, 0.0f);
         it.font = font;
         it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
-        for (const GlyphQuad& g : s_.glyphs) {
+        for (const GlyphQuad& g : *glyphs) {
             const Vec3 p[4] = {{x + g.min.x, y + g.min.y, 0},
                                {x + g.max.x, y + g.min.y, 0},
                                {x + g.max.x, y + g.max.y, 0},

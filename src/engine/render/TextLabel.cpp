@@ -12,4 +12,20 @@ void TextLabel::Describe(Description<TextLabel>& d) {
     d.State("drawnByCanvas", &TextLabel::drawnByCanvas);
 }
 
+const std::vector<GlyphQuad>& TextLabel::Glyphs(const Font& with, float size) const {
+    LaidOut& l = laidOut_;
+    if (l.valid && l.font == &with && l.size == size && l.alignment == alignment && l.text == text) return l.glyphs;
+    l.text.assign(text);
+    l.size = size;
+    l.alignment = alignment;
+    if (l.font != &with)
+        l.holder = &with == font.get() ? font : &with == Font::Default().get() ? Font::Default() : nullptr;
+    l.font = &with;
+    l.glyphs.clear();
+    with.Layout(text, size, alignment, l.glyphs);
+    // Only a font the label cannot keep alive is laid out afresh each time.
+    l.valid = l.holder != nullptr;
+    return l.glyphs;
+}
+
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/reflect/Description.h"
 #include "engine/render/Font.h"
@@ -51,6 +52,23 @@ public:
 
     /// The font drawn with: `font`, else the default (null only when no font could be read).
     const Font* fontOrDefault() const { return font ? font.get() : Font::Default().get(); }
+
+    /// The text laid out by `with` at `size` (Font::Layout), kept while the text, size,
+    /// alignment and font stay the same: most labels show the same text frame after frame.
+    const std::vector<GlyphQuad>& Glyphs(const Font& with, float size) const;
+
+private:
+    struct LaidOut {
+        std::string text;
+        float size = 0.0f;
+        TextAlign alignment = TextAlign::Center;
+        const Font* font = nullptr;
+        // Keeps the font alive while its address is the key.
+        std::shared_ptr<Font> holder;
+        std::vector<GlyphQuad> glyphs;
+        bool valid = false;
+    };
+    mutable LaidOut laidOut_;
 };
 
 }  // namespace engine

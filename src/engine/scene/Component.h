@@ -56,6 +56,8 @@ public:
     /// False only when its type is known not to override OnTriggerEnter or OnTriggerStay, so
     /// that trigger reports can pass it by.
     bool HearsTriggers() const { return hearsTriggers_; }
+    /// False only when its type is known not to override OnUpdate: the update walk leaves it out.
+    bool HasUpdate() const { return hasUpdate_; }
 
     /// Once, when the object is created (loaded or cloned), or at its first activation.
     virtual void OnCreate() {}
@@ -85,6 +87,7 @@ private:
     bool enabled_ = true;
     LifeState state_ = LifeState::Attached;
     bool hearsTriggers_ = true;
+    bool hasUpdate_ = true;
 };
 
 /// A new, unattached component of type T (every factory of the engine makes them so).
@@ -95,6 +98,7 @@ std::unique_ptr<T> MakeComponent() {
     using Hook = void (Component::*)(Collider&);
     c->hearsTriggers_ =
         !std::is_same_v<decltype(&T::OnTriggerEnter), Hook> || !std::is_same_v<decltype(&T::OnTriggerStay), Hook>;
+    c->hasUpdate_ = !std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>;
     return c;
 }
 

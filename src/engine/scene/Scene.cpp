@@ -174,12 +174,14 @@ ComponentList& Scene::ListOf(std::type_index type, ComponentList::Match matches)
 
 void Scene::Track(Component& c) {
     components_.push_back(&c);
+    if (c.HasUpdate()) updaters_.push_back(&c);
     for (ComponentList& l : lists_)
         if (l.matches(c)) l.items.push_back(&c);
 }
 
 void Scene::Untrack(Component& c) {
     std::erase(components_, &c);
+    if (c.HasUpdate()) std::erase(updaters_, &c);
     for (ComponentList& l : lists_) std::erase(l.items, &c);
 }
 
@@ -202,6 +204,7 @@ SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, Clone
         copy.tag_ = from.tag_;
         copy.layer_ = from.layer_;
         copy.activeSelf_ = from.activeSelf_;
+        copy.ForgetChildrenChain();
         copy.transform_->localPosition_ = from.transform_->localPosition_;
         copy.transform_->localRotation_ = from.transform_->localRotation_;
         copy.transform_->localScale_ = from.transform_->localScale_;
@@ -281,9 +284,10 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunUpdates() {
-    const size_t count = components_.size();
-    for (size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
+    // Components created during the walk wait for the next frame, as in creation order.
+    const size_t count = updaters_.size();
+    for (size_t i = 0; i < count && i < updaters_.size(); ++i) {
+        Component* c = updaters_[i];
         if (c->lifeState() == LifeState::Started && c->IsActiveAndEnabled()) c->OnUpdate();
     }
 }
@@ -307,6 +311,7 @@ void Scene::FlushDestroyed() {
                     if (!p->gameObject().IsDestroyed()) std::erase(p->children_, root->transform_);
                     root->transform_->parent_ = nullptr;
                     root->transform_->InvalidateWorld();
+                    root->ForgetChain();
                 } else {
                     goneRoots_.push_back(root);
                 }
@@ -336,6 +341,7 @@ void Scene::FlushDestroyed() {
     }
     const auto dead = [](Component* c) { return c->IsDestroyed(); };
     std::erase_if(components_, dead);
+    std::erase_if(updaters_, dead);
     for (ComponentList& l : lists_) std::erase_if(l.items, dead);
     std::erase_if(startQueue_, dead);
     if (componentsDied)
@@ -353,6 +359,7 @@ void Scene::Clear() {
     roots_.clear();
     templates_.clear();
     components_.clear();
+    updaters_.clear();
     for (ComponentList& l : lists_) l.items.clear();
     startQueue_.clear();
     batch_.clear();

@@ -143,6 +143,8 @@ private:
     std::vector<SceneObject*> roots_;
     std::vector<SceneObject*> templates_;
     std::vector<Component*> components_;
+    // The components of components_ whose type has an OnUpdate, in the same order.
+    std::vector<Component*> updaters_;
     // A deque: a range keeps pointing at its list while a hook makes the first list of another type.
     std::deque<ComponentList> lists_;
     std::vector<Component*> startQueue_;

@@ -25,9 +25,22 @@ void SceneObject::SetLayer(int layer) {
 }
 
 bool SceneObject::ParentChainActive() const {
-    for (const Transform* p = transform_->parent(); p; p = p->parent())
-        if (!p->gameObject().activeSelf_) return false;
-    return true;
+    if (!chainKept_) {
+        const Transform* p = transform_->parent();
+        chainActive_ = !p || (p->gameObject().activeSelf_ && p->gameObject().ParentChainActive());
+        chainKept_ = true;
+    }
+    return chainActive_;
+}
+
+void SceneObject::ForgetChain() {
+    if (!chainKept_) return;
+    chainKept_ = false;
+    ForgetChildrenChain();
+}
+
+void SceneObject::ForgetChildrenChain() {
+    for (Transform* child : transform_->children_) child->gameObject().ForgetChain();
 }
 
 bool SceneObject::activeInHierarchy() const {
@@ -38,6 +51,7 @@ void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active || IsDestroyed()) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
+    ForgetChildrenChain();
     const bool now = activeInHierarchy();
     if (state_ != ObjectState::Live || was == now) return;
     if (now)

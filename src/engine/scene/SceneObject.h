@@ -108,12 +108,21 @@ private:
         return std::is_base_of_v<T, Transform> ? 0 : 1;
     }
     bool ParentChainActive() const;
+    /// Drops the kept parent-chain flag of this object and its descendants (after a move to
+    /// another parent). One whose flag is dropped never has a descendant that keeps one.
+    void ForgetChain();
+    /// The children's flags after this object's own flag changed.
+    void ForgetChildrenChain();
 
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    // Whether every ancestor is active itself, kept until a flag or a parent above changes:
+    // activeInHierarchy is asked for every renderer and component each frame.
+    mutable bool chainKept_ = false;
+    mutable bool chainActive_ = false;
     bool template_ = false;
     ObjectState state_ = ObjectState::Pending;
     uint64_t id_;

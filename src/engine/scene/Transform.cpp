@@ -74,6 +74,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     }
     parent_ = parent;
     InvalidateWorld();
+    gameObject().ForgetChain();
     if (parent_) {
         parent_->children_.push_back(this);
     } else if (!gameObject().template_) {

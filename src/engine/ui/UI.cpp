@@ -135,6 +135,7 @@ void Act(const Transform& t, const Node& n, float scale, bool root, Pass& pass) 
         text.color.a *= n.alpha;
         text.align = label->alignment;
         text.outline = label->outline;
+        if (const Font* font = Font::Default().get()) text.glyphs = &label->Glyphs(*font, text.fontSize);
         if (text.color.a > 0.0f) RenderQueue::Submit(text);
     }
 }
