@@ -6,6 +6,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -34,11 +35,40 @@ void Camera::Describe(Description<Camera>& d) {
     d.Field("fogStart", &Camera::fogStart);
     d.Field("fogEnd", &Camera::fogEnd);
     d.Field("targetTexture", &Camera::targetTexture);
+    d.State("shakeAmplitude", &Camera::shakeAmplitude);
+    d.State("shakeSeconds", &Camera::shakeSeconds);
+    d.State("shakeLeft", &Camera::shakeLeft);
+}
+
+void Camera::Shake(float amplitude, float seconds) {
+    if (!(amplitude > 0.0f) || !(seconds > 0.0f)) return;
+    if (shakeLeft > 0.0f && ShakeFade() * shakeAmplitude > amplitude) return;
+    shakeAmplitude = amplitude;
+    shakeSeconds = seconds;
+    shakeLeft = seconds;
+}
+
+float Camera::ShakeFade() const {
+    return shakeSeconds > 0.0f ? std::clamp(shakeLeft / shakeSeconds, 0.0f, 1.0f) : 0.0f;
+}
+
+Vec3 Camera::ShakeOffset() const {
+    if (shakeLeft <= 0.0f) return Vec3(0.0f);
+    // Two sines of unrelated frequencies instead of random draws: a seeded run stays the same
+    // run with or without shakes, and the view never jumps from one frame to the next.
+    const float t = shakeSeconds - shakeLeft;
+    const float a = shakeAmplitude * ShakeFade();
+    return Vec3(std::sin(t * 53.0f) * a, std::sin(t * 71.0f + 1.3f) * a * 0.7f, 0.0f);
+}
+
+void Camera::OnUpdate() {
+    if (shakeLeft > 0.0f) shakeLeft = std::max(0.0f, shakeLeft - Time::UnscaledDeltaTime());
 }
 
 Mat4 Camera::ViewMatrix() const {
     const Transform& t = transform();
-    return glm::mat4_cast(glm::conjugate(t.rotation())) * glm::translate(Mat4(1.0f), -t.position());
+    const Quat r = t.rotation();
+    return glm::mat4_cast(glm::conjugate(r)) * glm::translate(Mat4(1.0f), -(t.position() + r * ShakeOffset()));
 }
 
 Mat4 Camera::ProjectionMatrix(float aspect) const {

@@ -50,11 +50,25 @@ public:
     /// draws with the null backend, and the pixels stay as they were.
     std::shared_ptr<Texture> targetTexture;
 
+    /// Working values of a shake: its strength (world units at its start), its length and the
+    /// real seconds left of it.
+    float shakeAmplitude = 0.0f;
+    float shakeSeconds = 0.0f;
+    float shakeLeft = 0.0f;
+
+    /// Shakes the view sideways and up by up to `amplitude` world units, dying out over `seconds`
+    /// of real time (a slowed game still shakes briefly). A stronger shake replaces a weaker
+    /// one that is still running; a weaker one leaves it. The camera's transform never moves:
+    /// only the view does, so whatever follows or reads the camera's object is undisturbed.
+    void Shake(float amplitude, float seconds);
+    /// Where the shake puts the view now, in the camera's own axes; zero when still.
+    Vec3 ShakeOffset() const;
+
     /// Screen pixels (x, y, origin lower-left) and z = distance in front of the camera in world units.
     Vec3 WorldToScreenPoint(Vec3 world) const;
     /// Inverse of WorldToScreenPoint: z is the distance in front of the camera.
     Vec3 ScreenToWorldPoint(Vec3 screen) const;
-    /// World from camera: the camera's placement without scale.
+    /// World from camera: the camera's placement without scale, moved by the shake.
     Mat4 ViewMatrix() const;
     /// For a screen of `aspect` = width / height; maps +Z in front of the camera into depth.
     Mat4 ProjectionMatrix(float aspect) const;
@@ -64,6 +78,12 @@ public:
     static Camera* Main();
     /// Active, enabled cameras in drawing order (lowest depth first, creation order on ties).
     static void Active(std::vector<Camera*>& out);
+
+    void OnUpdate() override;
+
+private:
+    /// 1 at a shake's start, falling to 0 at its end.
+    float ShakeFade() const;
 };
 
 }  // namespace engine

@@ -104,8 +104,9 @@ std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& 
         texture = DecodeImage(bytes, name, problem);
         if (!texture) ctx.FailWith("\"" + file.string() + "\" " + problem);
     } else {
-        const std::string kind =
-            Choice(def, "procedural", {"stripes", "chevrons", "checker", "disc", "diamond", "plain"}, ctx);
+        const std::string kind = Choice(
+            def, "procedural",
+            {"stripes", "chevrons", "checker", "disc", "diamond", "plain", "planks", "tiles", "edges", "star"}, ctx);
         if (!def.contains("procedural")) ctx.FailWith("a texture needs \"procedural\" or \"file\"");
         const Vec2 size = Optional<Vec2>(def, "size", Vec2(64.0f), ctx);
         if (size.x < 1 || size.y < 1 || size.x > 4096 || size.y > 4096 || size.x != float(int(size.x)) ||

@@ -21,6 +21,15 @@ int Wrap(int v, int size, TextureWrap wrap) {
 }
 
 /// 0 for colour a, 1 for colour b at texture coordinate (u, v).
+// A fixed shade per board or tile, the same on every machine.
+float Hash01(int n) {
+    auto h = uint32_t(n) * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return float(h & 0xffffu) / 65535.0f;
+}
+
 float Pattern(std::string_view kind, float u, float v, int count, float fill) {
     if (kind == "stripes") {
         const float x = u * float(count);
@@ -32,6 +41,41 @@ float Pattern(std::string_view kind, float u, float v, int count, float fill) {
     if (kind == "chevrons") {
         const float x = (v + std::abs(u - 0.5f)) * float(count);
         return x - std::floor(x) < fill ? 1.0f : 0.0f;
+    }
+    if (kind == "planks") {
+        // Boards run along u, `count` of them across v; each board's butt joints sit at its own
+        // offset so no two neighbours line up, and each board takes its own shade of a.
+        const float y = v * float(count);
+        const int row = int(std::floor(y));
+        const float x = u * 2.0f + Hash01(row) * 2.0f;
+        const float gap = fill * 0.5f;
+        if (y - std::floor(y) < gap || x - std::floor(x) < gap * 0.5f) return 1.0f;
+        const int board = row * 7 + int(std::floor(x));
+        return Hash01(board + 101) * 0.28f;
+    }
+    if (kind == "tiles") {
+        const float x = u * float(count), y = v * float(count);
+        const float gap = fill * 0.5f;
+        const float fx = x - std::floor(x), fy = y - std::floor(y);
+        if (fx < gap * 0.5f || fx > 1.0f - gap * 0.5f || fy < gap * 0.5f || fy > 1.0f - gap * 0.5f) return 1.0f;
+        return Hash01(int(std::floor(x)) * 31 + int(std::floor(y)) * 17) * 0.18f;
+    }
+    if (kind == "star") {
+        // Five points, one straight up; the radius swings linearly between the tips and the
+        // notches, a little over a third of the way in.
+        const float x = u - 0.5f, y = v - 0.5f;
+        const float turn = std::atan2(x, y) / (2.0f * kPi) * 5.0f;
+        const float f = turn - std::floor(turn);
+        const float tip = std::abs(f - 0.5f) * 2.0f;
+        const float outer = fill * 0.5f;
+        const float r = outer * (0.42f + 0.58f * tip);
+        return std::hypot(x, y) < r ? 1.0f : 0.0f;
+    }
+    if (kind == "edges") {
+        // 0 in the middle, rising smoothly to 1 at the border over the outer `fill` of each half.
+        const float d = std::max(std::abs(u - 0.5f), std::abs(v - 0.5f)) * 2.0f;
+        const float t = fill > 0.0f ? std::clamp((d - (1.0f - fill)) / fill, 0.0f, 1.0f) : 0.0f;
+        return t * t;
     }
     const int cx = int(std::floor(u * float(count))), cy = int(std::floor(v * float(count)));
     return (cx + cy) % 2 == 0 ? 0.0f : 1.0f;
@@ -108,7 +152,7 @@ bool Texture::ReadPixels(int x, int y, int width, int height, int destX, int des
 std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, int height, Color a, Color b, int count,
                                              float fill, std::string name) {
     if (kind != "stripes" && kind != "chevrons" && kind != "checker" && kind != "disc" && kind != "diamond" &&
-        kind != "plain")
+        kind != "plain" && kind != "planks" && kind != "tiles" && kind != "edges" && kind != "star")
         return nullptr;
     auto t = std::make_shared<Texture>(width, height, std::move(name));
     // 4 x 4 samples a pixel: pattern edges come out smooth instead of stair-stepped.

@@ -58,8 +58,13 @@ public:
     /// +v), "checker" (count x count squares), "disc" (one round spot of b in the middle, `fill`
     /// of the texture across; count unused), "diamond" (one centred rhombus of b, an icon's shape;
     /// `fill` its size, 1 touching the middle of every edge), "plain" (colour a all over: a canvas
-    /// for a camera to draw into). `fill` is the share (0..1) of each period that b covers in
-    /// stripes and chevrons (thin stripes make lane lines). Null for an unknown kind.
+    /// for a camera to draw into), "planks" (count boards along u with staggered joints, seams of
+    /// b `fill` of a board wide, each board its own shade between a and b), "tiles" (count x count
+    /// tiles with grout of b, `fill` of a tile wide, each tile its own shade), "edges" (a in the
+    /// middle fading to b at the border over the outer `fill` of each half: a frame for the
+    /// screen's edges), "star" (one five-pointed star of b, a point straight up, `fill` its size).
+    /// `fill` is the share (0..1) of each period that b covers in stripes and
+    /// chevrons (thin stripes make lane lines). Null for an unknown kind.
     static std::shared_ptr<Texture> Procedural(std::string_view kind, int width, int height, Color a, Color b,
                                                int count, float fill = 0.5f, std::string name = {});
     /// One white pixel: what an untextured material samples.
