@@ -5,8 +5,11 @@
 #include "game/effects/CashHandler.h"
 #include "game/effects/ParticleController.h"
 #include "game/effects/ParticleSpawner.h"
+#include "game/effects/RunEffects.h"
 #include "game/flow/EndArea.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/ResultPanel.h"
+#include "game/flow/RunProgress.h"
 #include "game/flow/UIManager.h"
 #include "game/items/BottleCollector.h"
 #include "game/items/ColorFiller.h"
@@ -22,6 +25,7 @@
 #include "game/stations/MakeupCamTar.h"
 #include "game/stations/MassageHand.h"
 #include "game/stations/PainController.h"
+#include "game/stations/StationHint.h"
 #include "game/toolkit/CapScreenShot.h"
 #include "game/track/AutoDestruct.h"
 #include "game/track/RampController.h"
@@ -55,6 +59,10 @@ void RegisterComponents() {
     engine::RegisterComponent<ColorFiller>("ColorFiller");
     engine::RegisterComponent<BottleCollector>("BottleCollector");
     engine::RegisterComponent<CapScreenShot>("CapScreenShot");
+    engine::RegisterComponent<RunEffects>("RunEffects");
+    engine::RegisterComponent<StationHint>("StationHint");
+    engine::RegisterComponent<RunProgress>("RunProgress");
+    engine::RegisterComponent<ResultPanel>("ResultPanel");
 }
 
 }  // namespace game

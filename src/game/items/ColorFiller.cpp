@@ -12,6 +12,7 @@
 #include "engine/routine/Waits.h"
 #include "engine/scene/SceneObject.h"
 #include "game/effects/ParticleSpawner.h"
+#include "game/effects/RunEffects.h"
 #include "game/flow/GameManager.h"
 #include "game/items/SpaBottle.h"
 #include "game/player/Bullet.h"
@@ -100,6 +101,7 @@ void ColorFiller::OnTriggerEnter(Collider& other) {
         }
         onPlayerHit.Raise(gameObject());
         // The hop runs on the box: it stops early if the box is put away.
+        if (RunEffects* effects = RunEffects::instance.Get()) effects->WallHit();
         if (PlayerMovement::instance) StartRoutine(PlayerMovement::instance->DieJump());
         if (GameManager::instance) GameManager::instance->GameCompleted(true, kEndDelay);
     }
@@ -121,6 +123,7 @@ void ColorFiller::FillCream() {
         GoToSidePlat();
         return;
     }
+    if (RunEffects* effects = RunEffects::instance.Get()) effects->BoxBurst();
     if (ParticleSpawner::instance)
         ParticleSpawner::instance->SpawnParticle(ParticleTypes::ShineFX, transform().position(),
                                                  std::numeric_limits<float>::infinity());

@@ -12,6 +12,7 @@
 #include "engine/render/TextLabel.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "game/effects/RunEffects.h"
 #include "game/flow/GameManager.h"
 #include "game/player/Bullet.h"
 #include "game/player/PlayerMovement.h"
@@ -211,6 +212,10 @@ void Multiplier::OnTriggerEnter(Collider& other) {
                 avatar->SetSpeed(rate * kRatePerValue, false);
         }
         if (mulTxt) StartRoutine(ExtensionMethod::BlewUpScale(&mulTxt->transform(), orgMulScale, kPopInc, kPopSpeed));
+        // The pass's feedback: flash, squash and the value's tag over the avatar.
+        if (RunEffects* effects = RunEffects::instance.Get())
+            effects->GatePassed(mulTxt ? mulTxt->transform().position() : transform().position(),
+                                int(TimesTenRounded(rate)), int(mulType));
     }
 }
 

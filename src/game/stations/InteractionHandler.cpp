@@ -49,6 +49,7 @@ Routine Treat(Ref<InteractionHandler> self, Ref<CupPoints> spot) {
     if (!self) co_return;
     const Ref<MassageHand> hand = self->massageHand;
     if (self->interPhase == InteractionPhase::Cupping) {
+        ++self->cupsPlaced;
         if (hand) {
             Routine place = hand->PlaceCup(spot);
             co_await std::move(place);
@@ -67,6 +68,7 @@ Routine Treat(Ref<InteractionHandler> self, Ref<CupPoints> spot) {
 
 Routine BringHand(Ref<InteractionHandler> self) {
     if (!self) co_return;
+    if (self->interPhase == InteractionPhase::Cupping) self->cupSpots += int(self->cuppings.size());
     const Ref<MassageHand> hand = self->massageHand;
     if (hand) {
         const Vec3 start = self->transform().TransformPoint(self->startPos);
@@ -189,6 +191,8 @@ void InteractionHandler::Describe(Description<InteractionHandler>& d) {
     d.State("massageStarted", &InteractionHandler::massageStarted);
     d.State("gunTarRot", &InteractionHandler::gunTarRot);
     d.State("removalCount", &InteractionHandler::removalCount);
+    d.State("cupsPlaced", &InteractionHandler::cupsPlaced);
+    d.State("cupSpots", &InteractionHandler::cupSpots);
     d.Operation("PainHeal", &InteractionHandler::PainHeal);
     d.Operation("RewardMoney", &InteractionHandler::RewardMoney);
 }

@@ -62,6 +62,10 @@ public:
     engine::Quat gunTarRot{1.0f, 0.0f, 0.0f, 0.0f};
     /// Cups lifted in the whole run; never reset.
     int removalCount = 0;
+    /// The run's score at the stations: cups placed, and the spots offered, at every cupping
+    /// station so far (the spots count from the hand-over).
+    int cupsPlaced = 0;
+    int cupSpots = 0;
 
     /// One frame of hand travel and steering; the avatar is put at the hand.
     void Move();

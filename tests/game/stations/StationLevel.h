@@ -18,6 +18,8 @@ struct LevelOptions {
     bool station0Active = true;
     /// A collider on the avatar's layer in station 0's entry box, made before the avatar.
     bool decoy = false;
+    /// More scene objects (JSON objects separated by commas), laid out after the controller.
+    std::string extra = "";
 };
 
 // Skin: a plane 2 wide and 3 long at controller-local y 1, z 0..3, so u = (x + 1) / 2 and
@@ -114,7 +116,7 @@ inline std::string StationLevel(const LevelOptions& o = {}) {
                                                   "enabled": false }] },
             )" +
            pain(0, 0.0f, 0.8f) + ",\n            " + pain(1, 0.0f, 1.6f) + ",\n            " + pain(2, 0.0f, 2.4f) +
-           R"(] }] }
+           R"(] }] })" + (o.extra.empty() ? std::string() : ",\n    " + o.extra) + R"(
   ]
 })";
 }
