@@ -120,6 +120,11 @@ struct Session::State {
     platform::FramePacer pacer;
     long frame = 0;
     long frames = 0;  ///< a headless run's length
+    /// Full-speed frames of game time run so far: a slowed frame counts for its time scale, so
+    /// --seconds stays game time through a slow beat.
+    double gameFrames = 0.0;
+    /// The length is game time (--seconds, or the default), not a count of frames.
+    bool byGameTime = false;
     std::chrono::steady_clock::time_point started;
 
     /// Ends the run with `code`; always false, for Step's and Open's returns.
@@ -257,8 +262,10 @@ bool Session::Open() {
             s.frames = *o.frames;
         else if (!o.seconds && !recorded.frameTimes.empty())
             s.frames = long(recorded.frameTimes.size());
-        else
+        else {
             s.frames = long(std::ceil((o.seconds ? *o.seconds : 10.0) / o.dt - 1e-6));
+            s.byGameTime = true;
+        }
     }
     s.started = std::chrono::steady_clock::now();
     s.opened = true;
@@ -289,9 +296,11 @@ bool Session::Step() {
             if (const SceneLimitError* fault = s.scene.fault()) throw *fault;
             s.display.window->Present();
         } else {
-            if (s.frame >= s.frames) return false;
+            if (s.byGameTime ? s.gameFrames >= double(s.frames) - 1e-6 : s.frame >= s.frames) return false;
+            const float scale = Time::TimeScale();
             const std::vector<float>& frameTimes = s.script.recorded().frameTimes;
             s.loop.RunFrame(size_t(s.frame) < frameTimes.size() ? frameTimes[size_t(s.frame)] : float(o.dt));
+            s.gameFrames += double(scale);
             // A limit broken inside a hook that caught the error still ends the run.
             if (const SceneLimitError* fault = s.scene.fault()) throw *fault;
             if (o.realtime)

@@ -13,6 +13,7 @@
 #include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/flow/GameManager.h"
@@ -97,9 +98,14 @@ TEST_F(RunEndPlayTest, WithoutInputTheRunEndsInSuccessAndNextStartsAFreshRun) {
     const float hitZ = PlayerMovement::instance->pos.z;
     const float hitTime = float(hitFrame) * kDt;
     std::printf("[ run ] the box hit comes %.2f s into the run, at z %.2f\n", hitTime, hitZ);
-    Step(89);
+    // The panel's wait is game time, which the wall hit's slow beat stretches over more frames.
+    const double hitElapsed = engine::Time::ElapsedPrecise();
+    auto stepTo = [&](float since) {
+        while (engine::Time::ElapsedPrecise() - hitElapsed < double(since) - 1e-4) Step();
+    };
+    stepTo(89 * kDt);
     EXPECT_FALSE(Success().gameObject().activeSelf()) << "still waiting out the 3 s";
-    Step(16);
+    stepTo(105 * kDt);
     EXPECT_TRUE(Success().gameObject().activeSelf());
     const float curveEnd = GameManager::instance->popCurve.Evaluate(1.0f);
     EXPECT_EQ(Success().alpha, curveEnd) << "fully shown 3.5 s after the hit";
