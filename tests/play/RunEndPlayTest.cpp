@@ -134,3 +134,54 @@ TEST_F(RunEndPlayTest, WithoutInputTheRunEndsInSuccessAndNextStartsAFreshRun) {
     EXPECT_GT(float(avatar[2]), 0.0f);
     EXPECT_LE(float(avatar[2]), verSpeed * 2.0f + 1e-3f) << "running again from its start";
 }
+
+TEST(ResultPanelPlay, ItsCountsAgreeWithTheStateDumpOnceTheyHaveCountedUp) {
+    // The seeded run without input hits the wall at about 74 s; by 84 s the panel has shown and
+    // counted everything up.
+    const Json dump = PlayDump(84.0f, "");
+    ASSERT_FALSE(dump.is_null());
+    ASSERT_TRUE(Object(dump, "ResultPanels/SuccessPanel")["active"].get<bool>()) << "the run should be over by now";
+    const Json& panel = Component(dump, "ResultPanels/SuccessPanel/Card", "ResultPanel");
+    ASSERT_FALSE(panel.is_null());
+
+    int boxes = 0, burst = 0, cupsPlaced = -1, cupSpots = -1;
+    for (const Json& o : dump["objects"])
+        for (const Json& c : o["components"]) {
+            if (c["type"] == "ColorFiller" && c["isEndArea"].get<bool>()) {
+                ++boxes;
+                if (c["oilComp"].get<bool>()) ++burst;
+            }
+            if (c["type"] == "InteractionHandler") {
+                cupsPlaced = c["cupsPlaced"];
+                cupSpots = c["cupSpots"];
+            }
+        }
+    const int diamonds = Component(dump, "GameManager", "GameManager")["totalDiamonds"];
+    EXPECT_GT(boxes, 0);
+    EXPECT_GT(cupSpots, 0) << "the cupping station offered its spots";
+    EXPECT_EQ(panel["diamonds"], diamonds);
+    EXPECT_EQ(panel["cupsPlaced"], cupsPlaced);
+    EXPECT_EQ(panel["cupSpots"], cupSpots);
+    EXPECT_EQ(panel["boxesBurst"], burst);
+    EXPECT_EQ(panel["boxes"], boxes);
+
+    auto text = [&](const std::string& row) {
+        return Component(dump, "ResultPanels/SuccessPanel/Card/" + row + "/Value", "TextLabel")["text"]
+            .get<std::string>();
+    };
+    EXPECT_EQ(text("Diamonds"), std::to_string(diamonds));
+    EXPECT_EQ(text("Cups"), std::to_string(cupsPlaced) + " / " + std::to_string(cupSpots));
+    EXPECT_EQ(text("Boxes"), std::to_string(burst) + " / " + std::to_string(boxes));
+
+    // One star for finishing, one more for each share of boxes burst reached.
+    int stars = 1;
+    for (const Json& share : panel["starShares"])
+        if (float(burst) / float(boxes) >= share.get<float>()) ++stars;
+    EXPECT_EQ(panel["starCount"], stars);
+    const Json& on = panel["starOnColor"];
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(
+            Component(dump, "ResultPanels/SuccessPanel/Card/Stars/Star" + std::to_string(i), "Image")["color"] == on,
+            i <= stars)
+            << "star " << i;
+}

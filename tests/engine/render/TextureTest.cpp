@@ -1,6 +1,9 @@
 // Texture pixels on the CPU: sampling, render targets, read-back and blits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 
@@ -76,3 +79,46 @@ TEST_F(TextureTest, BlitStretchesTheSourceWithItsOwnFilter) {
 }
 
 }  // namespace
+
+TEST(TexturePatterns, EachNewPatternPutsItsTwoColoursWhereItsShapeSays) {
+    const Color a(0, 0, 0, 1), b(1, 1, 1, 1);
+    struct Case {
+        const char* kind;
+        int count;
+        float fill;
+        std::vector<Vec2> onA, onB;  // texture coordinates of pixels that show (nearly) a, or b
+    };
+    const Case cases[] = {
+        // Seams between boards (v = k / count) are b; the middle of a board is close to a.
+        {"planks", 4, 0.1f, {{0.3f, 0.125f}}, {{0.3f, 0.003f}, {0.7f, 0.502f}}},
+        // Grout runs along every tile border; a tile's middle is close to a.
+        {"tiles", 4, 0.2f, {{0.125f, 0.125f}, {0.625f, 0.875f}}, {{0.0f, 0.4f}, {0.5f, 0.6f}}},
+        // Clear middle, full colour at the border.
+        {"edges", 1, 0.3f, {{0.5f, 0.5f}, {0.3f, 0.6f}}, {{0.002f, 0.5f}, {0.5f, 0.998f}}},
+        // A point straight up, the notch beside it and the corners clear.
+        {"star",
+         1,
+         1.0f,
+         {{0.02f, 0.02f}, {0.5f + 0.28f * 0.588f, 0.5f + 0.28f * 0.809f}},
+         {{0.5f, 0.5f}, {0.5f, 0.95f}}},
+    };
+    for (const Case& c : cases) {
+        const auto t = Texture::Procedural(c.kind, 128, 128, a, b, c.count, c.fill);
+        ASSERT_NE(t, nullptr) << c.kind;
+        auto at = [&](Vec2 uv) { return t->GetPixel(int(uv.x * 127.0f + 0.5f), int(uv.y * 127.0f + 0.5f)); };
+        // Boards and tiles take their own shade, up to about a quarter of the way to b.
+        for (Vec2 uv : c.onA) EXPECT_LT(at(uv).r, 0.3f) << c.kind << " at " << uv.x << ", " << uv.y;
+        for (Vec2 uv : c.onB) EXPECT_GT(at(uv).r, 0.9f) << c.kind << " at " << uv.x << ", " << uv.y;
+    }
+}
+
+TEST(TexturePatterns, BoardsDoNotAllShareOneShade) {
+    const auto t = Texture::Procedural("planks", 64, 64, Color(0, 0, 0, 1), Color(1, 1, 1, 1), 8, 0.05f);
+    float lowest = 1.0f, highest = 0.0f;
+    for (int row = 0; row < 8; ++row) {
+        const float r = t->GetPixel(16, row * 8 + 4).r;
+        lowest = std::min(lowest, r);
+        highest = std::max(highest, r);
+    }
+    EXPECT_GT(highest - lowest, 0.05f) << "a floor of one flat colour reads as a plastic sheet";
+}
