@@ -136,7 +136,8 @@ void RunEffects::OnUpdate() {
     }
     if (squashLeft > 0.0f) {
         squashLeft = std::max(0.0f, squashLeft - dt);
-        SetSquash(std::sin(kPi * (1.0f - squashLeft / squashSeconds)));
+        // The last frame puts every part back exactly where it rests.
+        SetSquash(squashLeft > 0.0f ? std::sin(kPi * (1.0f - squashLeft / squashSeconds)) : 0.0f);
     }
     if (tagLeft > 0.0f && passTag) {
         tagLeft = std::max(0.0f, tagLeft - dt);
