@@ -61,15 +61,19 @@ float Pattern(std::string_view kind, float u, float v, int count, float fill) {
         return Hash01(int(std::floor(x)) * 31 + int(std::floor(y)) * 17) * 0.18f;
     }
     if (kind == "star") {
-        // Five points, one straight up; the radius swings linearly between the tips and the
-        // notches, a little over a third of the way in.
+        // Five points, one straight up, with straight edges: the angle from straight up is folded
+        // into the half-sector between a tip and its notch, and the point tested against the
+        // edge that joins them.
         const float x = u - 0.5f, y = v - 0.5f;
-        const float turn = std::atan2(x, y) / (2.0f * kPi) * 5.0f;
-        const float f = turn - std::floor(turn);
-        const float tip = std::abs(f - 0.5f) * 2.0f;
-        const float outer = fill * 0.5f;
-        const float r = outer * (0.42f + 0.58f * tip);
-        return std::hypot(x, y) < r ? 1.0f : 0.0f;
+        constexpr float kSector = 2.0f * kPi / 5.0f;
+        float a = std::atan2(x, y);
+        a -= kSector * std::floor(a / kSector);
+        if (a > kSector * 0.5f) a = kSector - a;
+        const float rho = std::hypot(x, y);
+        const float px = rho * std::cos(a), py = rho * std::sin(a);
+        const float tip = fill * 0.5f, notch = tip * 0.45f;
+        const float nx = notch * std::cos(kSector * 0.5f), ny = notch * std::sin(kSector * 0.5f);
+        return (nx - tip) * py - ny * (px - tip) >= 0.0f ? 1.0f : 0.0f;
     }
     if (kind == "edges") {
         // 0 in the middle, rising smoothly to 1 at the border over the outer `fill` of each half.

@@ -12,6 +12,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "game/flow/GameManager.h"
 #include "game/stations/CupPoints.h"
 #include "game/stations/InteractionHandler.h"
 
@@ -65,8 +66,11 @@ void StationHint::ShowCount() {
 
 void StationHint::OnUpdate() {
     const InteractionHandler* han = interactionHan.Get();
+    // From the moment the station's view takes over, while the hand still moves in, to its exit.
+    const GameManager* manager = GameManager::instance.Get();
+    const bool stationView = manager && manager->interactionCam && manager->interactionCam->activeSelf();
     const bool treating =
-        han && han->massageStarted &&
+        han && (han->massageStarted || stationView) &&
         (han->interPhase == InteractionPhase::Cupping || han->interPhase == InteractionPhase::DeCupping);
     if (!treating) {
         if (guiding) {

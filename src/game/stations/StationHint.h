@@ -1,5 +1,5 @@
-// The station's guidance on the HUD: while the player steers the hand at a cupping or de-cupping
-// station, a hint says what to do (with a finger sweeping along the drag) and a counter shows
+// The station's guidance on the HUD: from the moment a cupping or de-cupping station takes the
+// view until its exit, a hint says what to do (with a finger sweeping along the drag) and a counter shows
 // the spots treated of the station's spots, popping on each one. The hint fades at the first
 // drag and comes back when the player has done nothing for `idleSeconds`; hint and counter go
 // when the station ends.
@@ -51,7 +51,7 @@ public:
     std::string axis = "Horizontal";
     float dragPixels = 2.0f;
 
-    /// The player is steering the hand at a station that treats cups.
+    /// A station that treats cups has the view or the hand.
     bool guiding = false;
     /// The hint is wanted on screen (it fades toward it).
     bool hintWanted = false;

@@ -34,13 +34,14 @@ class StationHintTest : public testing_support::GameFixture {
 protected:
     StationHintTest() {
         station_test::LevelOptions o;
+        o.playerZ = 10.0f;  // a second's run before station 0's entry
         o.extra = kGuide;
         LoadLevel(station_test::StationLevel(o));
         handler = scene.Find("Treatment")->GetComponent<InteractionHandler>();
         hint = scene.Find("HUD/Guide")->GetComponent<StationHint>();
     }
     void StartTreatment() {
-        for (int i = 0; i < 60 && !handler->massageStarted; ++i) Step();
+        for (int i = 0; i < 120 && !handler->massageStarted; ++i) Step();
         ASSERT_TRUE(handler->massageStarted);
         Step();
     }
@@ -54,9 +55,15 @@ protected:
 }  // namespace
 
 TEST_F(StationHintTest, ShowsAtTheHandOverFadesAtTheFirstDragAndReturnsAfterTwoIdleSeconds) {
-    Step();
+    Step(15);
     EXPECT_FALSE(Hint().activeSelf()) << "nothing to say while the avatar runs in";
     EXPECT_FALSE(Counter().activeSelf());
+    const auto& area = *scene.Find("Station0")->GetComponent<game::InteractionArea>();
+    for (int i = 0; i < 60 && !area.zoomStarted; ++i) Step();
+    ASSERT_TRUE(area.zoomStarted);
+    Step();
+    EXPECT_FALSE(handler->massageStarted) << "the hand is still on its way";
+    EXPECT_TRUE(Hint().activeSelf()) << "up as soon as the station has the view";
     StartTreatment();
     ASSERT_TRUE(Hint().activeSelf());
     EXPECT_EQ(hint->hintTxt->text, "PLACE");
