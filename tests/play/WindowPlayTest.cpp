@@ -136,6 +136,16 @@ TEST(Window, ARecordedRunReplaysHeadlessToTheSameDump) {
         if (line.rfind("X=", 0) == 0) left = std::stoi(line.substr(2));
         if (line.rfind("Y=", 0) == 0) top = std::stoi(line.substr(2));
     }
+    // Input sent while the level still loads reaches the game all in its first frame, where a
+    // drag collapses into a tap: wait until the recording shows frames running.
+    const auto framesRecorded = [&] {
+        const std::string text = Read(dir / "recording.json");
+        std::size_t count = 0;
+        for (std::size_t at = text.find("\"dt\""); at != std::string::npos; at = text.find("\"dt\"", at + 1)) ++count;
+        return count;
+    };
+    for (int i = 0; i < 300 && framesRecorded() < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(framesRecorded(), 5u) << "the run never started: " << Read(dir / "out.txt");
     // Steer with a key held, a mouse drag across and back, and a key tapped.
     const std::string at = "xdotool mousemove " + std::to_string(left + 270) + " " + std::to_string(top + 700);
     EXPECT_EQ(Shell(display, at + " && sleep 0.8 && xdotool keydown d && sleep 0.7 && xdotool keyup d"), 0);
