@@ -79,7 +79,7 @@ std::string OpenDisplay(const Options& o, Display& d, std::ostream& err) {
 /// A broken scene limit ends the run: the budget as a run-time failure (1), a tree that nests
 /// too deep or a clone into itself as the level's fault (2).
 int EndOnLimit(const SceneLimitError& e, const LevelSource& source, std::ostream& err) {
-    err << source.name << ": " << e.what() << "\n";
+    err << ShownPath(source.name) << ": " << e.what() << "\n";
     return e.kind == SceneLimitError::Kind::Budget ? 1 : 2;
 }
 }  // namespace
@@ -166,7 +166,7 @@ bool Session::Open() {
         if (!o.input.empty()) {
             std::string text;
             if (std::string problem = Files::ReadWhole(o.input, Files::kInputScriptLimit, text); !problem.empty())
-                throw LevelError(o.input + ": " + problem);
+                throw LevelError(ShownPath(o.input) + ": " + problem);
             s.script.Load(text, o.input);
         }
     } catch (const LevelError& e) {
@@ -202,7 +202,7 @@ bool Session::Open() {
         std::error_code ec;
         std::filesystem::create_directories(o.captureDir, ec);
         if (ec) {
-            err << "runner: " << o.captureDir << ": cannot be created: " << ec.message() << "\n";
+            err << "runner: " << ShownPath(o.captureDir) << ": cannot be created: " << ec.message() << "\n";
             return s.Fail(1);
         }
     }
@@ -347,7 +347,7 @@ int Session::Close() {
         // What is still buffered only fails when the file is closed.
         file.close();
         if (!file) {
-            s.err << o.dump << ": cannot be written\n";
+            s.err << ShownPath(o.dump) << ": cannot be written\n";
             return s.status = 1;
         }
     }

@@ -2,6 +2,7 @@
 // script or a command line that once crashed, hung or went silently wrong, with the exit status
 // and a fragment of the message it must give now.
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Runner.h"
@@ -59,6 +61,11 @@ const char* kSelfCloningLevel = R"({"format": "runner-level/1",
     {"type": "PlayerMovement", "bulletObj": {"ref": "template:RecB"}},
     {"type": "Animator", "graph": {"states": [{"name": "Fire", "length": 0.05, "loop": true,
       "events": [{"time": 0, "operation": "ReleaseBullet"}]}]}}]}]})";
+
+// An avatar whose bullet is a template firing clones of itself: each generation's name is one
+// "(Clone)" longer.
+const char* kSelfFiringLevel =
+    R"({"format":"runner-level/1","templates":[{"name":"RecB","components":[{"type":"PlayerMovement","bulletObj":{"ref":"template:RecB"},"guns":[{"ref":"G"}],"bulletData":{"maxSpeed":30}}],"children":[{"name":"G","components":[{"type":"GunController","gunAnim":{"ref":"."}},{"type":"Animator","graph":{"triggers":["Shoot"],"states":[{"name":"Shoot","events":[{"time":0,"operation":"ReleaseBullet"}]}],"transitions":[{"trigger":"Shoot","to":"Shoot"}]}}]}]}],"scene":[{"name":"GM","components":[{"type":"GameManager"}]},{"name":"Shooter","components":[{"type":"PlayerMovement","bulletObj":{"ref":"template:RecB"}}],"children":[{"name":"G","components":[{"type":"GunController"},{"type":"Animator","graph":{"states":[{"name":"Shoot","events":[{"time":0,"operation":"ReleaseBullet"}]}]}}]}]}]})";
 
 struct Case {
     const char* name;
@@ -332,6 +339,96 @@ TEST(HostileInput, EachReproducerEndsWithItsStatusAndAClearShortMessage) {
          {},
          2,
          "missing closing '*/'"},
+        // World values at float range's edge, counts that overflow, indices below zero.
+        {"collider centre at 1e38 beside a station",
+         R"({"format":"runner-level/1","scene":[{"name":"Far","components":[{"type":"BoxCollider","center":[1e+38,0,0]}]},{"name":"B0","components":[{"type":"BoxCollider"}]},{"name":"B1","position":[1,0,0],"components":[{"type":"BoxCollider"}]},{"name":"S","components":[{"type":"InteractionArea","playerChkSize":[1,1,1],"playerLayer":["Default"]}]}]})",
+         "",
+         {},
+         2,
+         "/scene/0/components/0/center: expected [x, y, z] within the world limit of 1000000 (settings worldLimit)"},
+        {"gate boundary at float range",
+         R"({"format":"runner-level/1","scene":[{"name":"G","components":[{"type":"Multiplier","boundaryX":-3.4e38}]}]})",
+         "",
+         {},
+         2,
+         "/scene/0/components/0/boundaryX: expected a number within the world limit of 1000000"},
+        {"world limit from the settings",
+         R"({"format":"runner-level/1","settings":{"worldLimit":100},"scene":[{"name":"A","position":[0,0,101]}]})",
+         "",
+         {},
+         2,
+         "/scene/0/position: expected [x, y, z] within the world limit of 100 (settings worldLimit), got [0,0,101]"},
+        {"world limit beyond float precision",
+         R"({"format":"runner-level/1","settings":{"worldLimit":1e30}})",
+         "",
+         {},
+         2,
+         "/settings/worldLimit: expected a distance in units from 1 to 1e15"},
+        {"three billion initial sets",
+         R"({"format":"runner-level/1","scene":[{"name":"S","components":[{"type":"SpawnController","initialCounts":3e9}]}]})",
+         "",
+         {},
+         2,
+         "/scene/0/components/0/initialCounts: expected a number of at most 10000"},
+        {"station index below zero",
+         R"({"format":"runner-level/1","scene":[{"name":"GM","components":[{"type":"GameManager","curInterInd":-1,"interactionAreas":[{"ref":"/A"}],"interactionHan":{"ref":"/H"}}]},{"name":"A","components":[{"type":"InteractionArea"}]},{"name":"H","components":[{"type":"InteractionHandler"}]}]})",
+         "",
+         {},
+         2,
+         "/scene/0/components/0/curInterInd: expected an integer of at least 0, got -1"},
+        {"end wall strength of the largest int",
+         R"({"format":"runner-level/1","templates":[{"name":"Box","components":[{"type":"ColorFiller"}]}],"scene":[{"name":"End","components":[{"type":"EndArea","chestboxObj":{"ref":"template:Box"},"chestboxCols":2,"initChestStrength":2147483647,"strengthInc":1}]}]})",
+         "",
+         {},
+         2,
+         "/scene/0/components/0/initChestStrength: expected an integer from -1000000000 to 1000000000"},
+        {"end wall of a million lines",
+         R"({"format":"runner-level/1","scene":[{"name":"End","components":[{"type":"EndArea","chestboxCols":1000000}]}]})",
+         "",
+         {},
+         2,
+         "/scene/0/components/0/chestboxCols: expected an integer from 0 to 10000, got 1000000"},
+        // Names that grow with each clone of a clone: they are cut, and the budget says so.
+        {"avatar firing clones of itself",
+         kSelfFiringLevel,
+         "",
+         {"--frames", "3000"},
+         1,
+         "object budget of 100000 objects (settings objectBudget) is used up cloning template:RecB (its clones' names "
+         "are cut at 256 characters)"},
+        // Paths echoed in messages, cut like values.
+        {"level path of 100,000 characters",
+         "",
+         "",
+         {"--level", "$DIR/" + std::string(100000, 'p') + ".json"},
+         2,
+         "pppp...pppp"},
+        {"texture path of 4,100 characters",
+         WithAsset("textures", Repeat("d/", 2050) + "x.png"),
+         "",
+         {},
+         2,
+         "d/d/.../d/d/"},
+        // Textures past the level's budget of pixels, refused before the next one is made.
+        {"textures past the pixel budget",
+         R"({"format":"runner-level/1","assets":{"textures":{"a":{"file":"big.png"},"b":{"file":"big.png"},
+             "c":{"procedural":"plain","size":[1,1]}}}})",
+         "",
+         {},
+         2,
+         "/assets/textures/c/size: the level's textures would hold 33554433 pixels, more than the 33554432",
+         [](const fs::path& d) {
+             const std::vector<unsigned char> black(4096 * 4096, 0);
+             ASSERT_TRUE(stbi_write_png((d / "big.png").c_str(), 4096, 4096, 1, black.data(), 4096));
+         }},
+        // Input-script points beyond float range.
+        {"click at 1e300",
+         level,
+         R"([{"t":0.1,"click":[1e300,0]}])",
+         {},
+         2,
+         "/0/click: expected a button's object name or a screen point [x, y] in pixels"},
+        {"click at 3.5e38", level, R"([{"t":0.1,"click":[0,3.5e38]}])", {}, 2, "/0/click: expected"},
         {"10 MB unknown key",
          R"({"format": "runner-level/1", ")" + std::string(10u << 20, 'k') + R"(": 1})",
          "",

@@ -120,7 +120,7 @@ InputScript::~InputScript() { delete impl_; }
 void InputScript::Load(const std::string& text, const std::string& file) {
     const Json root = ParseJson(text, file);
     auto fail = [&](const std::string& pointer, const std::string& expected, const Json& got) {
-        throw LevelError(file + ": " + pointer + ": expected " + expected + ", got " + Describe(got));
+        throw LevelError(ShownPath(file) + ": " + pointer + ": expected " + expected + ", got " + Describe(got));
     };
     if (!root.is_array()) fail("/", "a list of events", root);
     impl_->events.clear();
@@ -155,8 +155,8 @@ void InputScript::Load(const std::string& text, const std::string& file) {
                 allowed += (allowed.empty() ? "" : ", ") + o.key;
             }
             if (!option)
-                throw LevelError(file + ": " + at + "/" + Abridged(PointerToken(it.key())) + ": unexpected key " +
-                                 Quoted(it.key()) + " of a " + kind + " event" +
+                throw LevelError(ShownPath(file) + ": " + at + "/" + Abridged(PointerToken(it.key())) +
+                                 ": unexpected key " + Quoted(it.key()) + " of a " + kind + " event" +
                                  (allowed.empty() ? "" : " (expected " + allowed + ")"));
             const std::string problem = option->check(it.value());
             if (!problem.empty()) fail(at + "/" + Abridged(PointerToken(it.key())), problem, it.value());

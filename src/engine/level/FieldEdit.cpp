@@ -16,6 +16,7 @@ public:
     LiveContext(std::string pointer) {
         file_ = Level::Running().name.empty() ? "inspector" : Level::Running().name;
         pointer_ = std::move(pointer);
+        if (const Scene* scene = Scene::CurrentOrNull()) worldLimit_ = scene->worldLimit();
     }
 
     void RequestObject(std::string path, std::function<std::string(SceneObject&)> assign) override {

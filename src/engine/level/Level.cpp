@@ -77,13 +77,14 @@ public:
             if (f != "runner-level/1") Fail("\"runner-level/1\"", f);
         }
         ReadLayers(root.value("layers", Json::array({"Default"})));
-        if (root.contains("assets")) {
-            Step step(*this, "assets");
-            ReadAssets(root["assets"]);
-        }
+        // Settings first: the world limit bounds the numbers of assets and objects alike.
         if (root.contains("settings")) {
             Step step(*this, "settings");
             ReadSettings(root["settings"]);
+        }
+        if (root.contains("assets")) {
+            Step step(*this, "assets");
+            ReadAssets(root["assets"]);
         }
         scene_.BeginBatch();
         try {
@@ -216,9 +217,13 @@ private:
                 ReadObjectBudget(it.value());
                 continue;
             }
+            if (it.key() == "worldLimit") {
+                ReadWorldLimit(it.value());
+                continue;
+            }
             auto handler = Settings().find(it.key());
             if (handler == Settings().end()) {
-                std::string known = "objectBudget";
+                std::string known = "objectBudget, worldLimit";
                 for (auto& [k, v] : Settings()) known += ", " + k;
                 FailWith("unknown setting " + Quoted(it.key()) + " (expected " + known + ")");
             }
@@ -354,6 +359,14 @@ private:
         scene_.SetObjectBudget(size_t(budget));
     }
 
+    void ReadWorldLimit(const Json& j) {
+        // Past 1e15 a float's step exceeds a metre, and products of two values leave float range.
+        if (!j.is_number() || !(j.get<double>() >= 1.0 && j.get<double>() <= 1e15))
+            Fail("a distance in units from 1 to 1e15", j);
+        worldLimit_ = j.get<float>();
+        scene_.SetWorldLimit(worldLimit_);
+    }
+
     const LevelSource& source_;
     Scene& scene_;
     bool checkOnly_;
@@ -414,10 +427,10 @@ LevelSource LevelSource::FromFile(const fs::path& file) {
     LevelSource source;
     source.name = file.string();
     if (std::string problem = Files::ReadWhole(file, Files::kLevelLimit, source.text); !problem.empty())
-        throw LevelError(source.name + ": " + problem);
+        throw LevelError(ShownPath(source.name) + ": " + problem);
     std::error_code ec;
     source.file = fs::absolute(file, ec);
-    if (ec) throw LevelError(source.name + ": cannot be read: " + ec.message());
+    if (ec) throw LevelError(ShownPath(source.name) + ": cannot be read: " + ec.message());
     source.folder = source.file.parent_path();
     return source;
 }
@@ -440,6 +453,7 @@ void RegisterSetting(const std::string& key, std::function<void(const Json&, Rea
 
 void Load(const LevelSource& source, Scene& scene) {
     scene.SetObjectBudget(Scene::kDefaultObjectBudget);
+    scene.SetWorldLimit(kDefaultWorldLimit);
     Loader loader(source, scene, false);
     loader.Run();
 }
@@ -513,7 +527,7 @@ SceneObject* ResolvePath(const Scene& scene, SceneObject* holder, std::string_vi
 
 fs::path ResolveFile(const fs::path& folder, const std::string& relative, const ReadContext& ctx) {
     const fs::path p(relative);
-    const std::string shown = "path " + Quoted(relative);
+    const std::string shown = "path \"" + ShownPath(relative) + "\"";
     if (relative.empty() || p.is_absolute() || p.has_root_name() || p.has_root_directory())
         ctx.FailWith(shown + " must be relative to the level's folder");
     const fs::path normal = p.lexically_normal();

@@ -69,7 +69,7 @@ void LevelWatcher::PollNow(Scene& scene) {
         LevelManager::SetStartLevel(candidate);
         error_.clear();
         ++reloads_;
-        Log::Info("reloaded " + candidate.name);
+        Log::Info("reloaded " + ShownPath(candidate.name));
     } catch (const LevelError& e) {
         // Checked a moment ago; a file changed in between. Back to the text that ran.
         error_ = e.what();

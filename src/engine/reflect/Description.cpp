@@ -1,9 +1,24 @@
 #include "engine/reflect/Description.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
+
+std::string FieldRange::Text(bool integer) const {
+    const auto shown = [](double v) {
+        char text[48];
+        std::snprintf(text, sizeof text, v == std::floor(v) && std::abs(v) < 1e15 ? "%.0f" : "%g", v);
+        return std::string(text);
+    };
+    const std::string kind = integer ? "an integer" : "a number";
+    if (min == -HUGE_VAL) return kind + " of at most " + shown(max);
+    if (max == HUGE_VAL) return kind + " of at least " + shown(min);
+    return kind + " from " + shown(min) + " to " + shown(max);
+}
 
 void DescribedType::CopyFields(Component& dst, const Component& src, const CloneMap& map) const {
     for (const FieldInfo& f : fields_)

@@ -2,8 +2,10 @@
 // once; the level loader, cloning, the state dump and the inspector all read that description.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -73,9 +75,20 @@ FieldHint HintFor() {
 }
 }  // namespace detail
 
+/// Bounds of a number field (an int or a float) that a level may give, both included: counts
+/// that drive loops or sums are bounded where they are read, not where they overflow.
+struct FieldRange {
+    double min = -HUGE_VAL;
+    double max = HUGE_VAL;
+    /// "an integer from 0 to 10000", "a number of at most 10000".
+    std::string Text(bool integer) const;
+};
+
 struct FieldInfo {
     std::string name;
     FieldHint hint;
+    /// Set for number fields described with bounds; null for every other field.
+    std::optional<FieldRange> range;
     /// A working field: dumped, never read from a file, reset in a clone.
     bool isState = false;
     std::function<void(Component&, const Json&, ReadContext&)> read;
@@ -126,6 +139,19 @@ public:
     template <class V>
     void Field(const char* name, V T::*member) {
         Add(name, member, false);
+    }
+    /// A number field whose values a level must keep within `range`.
+    template <class V>
+    requires std::is_same_v<V, int> || std::is_same_v<V, float>
+    void Field(const char* name, V T::*member, FieldRange range) {
+        Add(name, member, false);
+        FieldInfo& f = type_.fields_.back();
+        f.range = range;
+        f.read = [member, range](Component& c, const Json& j, ReadContext& ctx) {
+            if (j.is_number() && !(j.get<double>() >= range.min && j.get<double>() <= range.max))
+                ctx.Fail(range.Text(std::is_same_v<V, int>), j);
+            FieldTraits<V>::Read(static_cast<T&>(c).*member, j, ctx);
+        };
     }
     template <class V>
     void State(const char* name, V T::*member) {

@@ -1,6 +1,15 @@
 #include "engine/reflect/FieldTraits.h"
 
+#include <cstdio>
+
 namespace engine {
+
+std::string detail::WorldLimitText(const ReadContext& c) {
+    char limit[48];
+    const double l = double(c.worldLimit());
+    std::snprintf(limit, sizeof limit, l == std::floor(l) && l < 1e15 ? "%.0f" : "%g", l);
+    return std::string("within the world limit of ") + limit + " (settings worldLimit)";
+}
 
 void FieldTraits<Curve>::Read(Curve& v, const Json& j, ReadContext& c) {
     if (j.is_string()) {

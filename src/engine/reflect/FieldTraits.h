@@ -59,6 +59,11 @@ struct FieldTraits<int> {
 namespace detail {
 /// A number a float holds: beyond its range it would silently become infinity.
 inline bool IsFiniteFloat(const Json& j) { return j.is_number() && std::abs(j.get<double>()) <= double(FLT_MAX); }
+/// A number within the level's world limit (finite numbers past it are refused by the caller).
+inline bool WithinWorld(const Json& j, const ReadContext& c) {
+    return std::abs(j.get<double>()) <= double(c.worldLimit());
+}
+std::string WorldLimitText(const ReadContext& c);
 }  // namespace detail
 
 template <>
@@ -66,6 +71,7 @@ struct FieldTraits<float> {
     static void Read(float& v, const Json& j, ReadContext& c) {
         if (!j.is_number()) c.Fail("a number", j);
         if (!detail::IsFiniteFloat(j)) c.Fail("a finite number", j);
+        if (!detail::WithinWorld(j, c)) c.Fail("a number " + detail::WorldLimitText(c), j);
         v = j.get<float>();
     }
     static Json Write(const float& v) { return v; }
@@ -114,6 +120,7 @@ void ReadFloats(float* out, const Json& j, ReadContext& c, const char* expected)
     for (int i = 0; i < N; ++i) {
         if (!j[size_t(i)].is_number()) c.Fail(expected, j);
         if (!IsFiniteFloat(j[size_t(i)])) c.Fail(std::string(expected) + " of finite numbers", j);
+        if (!WithinWorld(j[size_t(i)], c)) c.Fail(std::string(expected) + " " + WorldLimitText(c), j);
         out[i] = j[size_t(i)].get<float>();
     }
 }

@@ -51,7 +51,8 @@ public:
 
     bool parse_error(std::size_t position, const std::string& lastToken, const nlohmann::detail::exception& e) {
         if (e.id == 406)  // a number beyond a double's range
-            throw LevelError(file_ + ": " + Pointer() + ": expected a finite number, got " + Abridged(lastToken));
+            throw LevelError(ShownPath(file_) + ": " + Pointer() + ": expected a finite number, got " +
+                             Abridged(lastToken));
         std::string what = e.what();
         // Keep only the reason; the position is given once, in the file's lines and columns.
         if (auto col = what.find(", column "); col != std::string::npos)
@@ -77,8 +78,8 @@ private:
     }
     void Open(bool array) {
         if (frames_.size() >= size_t(kMaxJsonDepth))
-            throw LevelError(file_ + ": " + Pointer() + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
-                             " levels");
+            throw LevelError(ShownPath(file_) + ": " + Pointer() + ": nested deeper than " +
+                             std::to_string(kMaxJsonDepth) + " levels");
         frames_.push_back({array, 0, {}});
     }
     bool Close(bool ok) {

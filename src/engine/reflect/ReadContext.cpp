@@ -28,6 +28,16 @@ std::string Abridged(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "\"" + Abridged(text) + "\""; }
 
+std::string ShownPath(std::string_view path) {
+    constexpr size_t kHead = 80, kTail = 70;
+    if (path.size() <= kHead + kTail + 10) return std::string(path);
+    // Cut on character boundaries, so the message stays valid UTF-8.
+    size_t head = kHead, tail = path.size() - kTail;
+    while (head > 0 && (static_cast<unsigned char>(path[head]) & 0xC0) == 0x80) --head;
+    while (tail < path.size() && (static_cast<unsigned char>(path[tail]) & 0xC0) == 0x80) ++tail;
+    return std::string(path.substr(0, head)) + "..." + std::string(path.substr(tail));
+}
+
 std::string Describe(const nlohmann::ordered_json& value) {
     // Invalid UTF-8 in a string is replaced rather than thrown about while reporting it.
     return Abridged(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
@@ -51,13 +61,19 @@ std::string ShownPointer(std::string_view pointer) {
     return out.substr(0, head + 1) + "...(" + std::to_string(levels) + " levels)..." + out.substr(tail + 1);
 }
 
+size_t& ReadContext::Tally(std::string_view name) {
+    for (auto& [key, total] : tallies_)
+        if (key == name) return total;
+    return tallies_.emplace_back(std::string(name), 0).second;
+}
+
 void ReadContext::Fail(std::string_view expected, const nlohmann::ordered_json& got) const {
-    throw LevelError(file_ + ": " + ShownPointer(pointer_) + ": expected " + std::string(expected) + ", got " +
-                     Describe(got));
+    throw LevelError(ShownPath(file_) + ": " + ShownPointer(pointer_) + ": expected " + std::string(expected) +
+                     ", got " + Describe(got));
 }
 
 void ReadContext::FailWith(std::string_view message) const {
-    throw LevelError(file_ + ": " + ShownPointer(pointer_) + ": " + std::string(message));
+    throw LevelError(ShownPath(file_) + ": " + ShownPointer(pointer_) + ": " + std::string(message));
 }
 
 ReadContext::Step::Step(ReadContext& ctx, std::string_view token) : ctx_(ctx), length_(ctx.pointer_.size()) {

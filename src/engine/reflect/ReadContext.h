@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -30,13 +31,27 @@ std::string Describe(const nlohmann::ordered_json& value);
 std::string Abridged(std::string_view text);
 /// `text` abridged and in double quotes.
 std::string Quoted(std::string_view text);
+/// A file path as messages show it: whole up to 160 characters, else its head and tail with
+/// "..." between, so that both the folder it starts in and the file it names stay readable.
+std::string ShownPath(std::string_view path);
 /// A JSON pointer as messages show it: "/" for the root, each token abridged, and the middle
 /// of a very deep one left out ("/scene/0/children/0/...(600 levels)...children/0").
 std::string ShownPointer(std::string_view pointer);
 
+/// Largest magnitude of a world-space value unless the level's settings say otherwise
+/// ("worldLimit"): positions, sizes, speeds and every other number a level gives a float field.
+/// Past it a product of two such values could leave float range inside the collision world.
+inline constexpr float kDefaultWorldLimit = 1e6f;
+
 class ReadContext {
 public:
     virtual ~ReadContext() = default;
+
+    /// The bound every number read into a float field (or a vector of them) must keep to.
+    float worldLimit() const { return worldLimit_; }
+    /// A running total shared by the readers of one load (e.g. the pixels of every texture),
+    /// for budgets that bound the level as a whole rather than one value.
+    size_t& Tally(std::string_view name);
 
     const std::string& file() const { return file_; }
     const std::string& pointer() const { return pointer_; }
@@ -71,6 +86,10 @@ public:
 protected:
     std::string file_;
     std::string pointer_;
+    float worldLimit_ = kDefaultWorldLimit;
+
+private:
+    std::vector<std::pair<std::string, size_t>> tallies_;
 };
 
 }  // namespace engine

@@ -90,6 +90,15 @@ std::shared_ptr<void> LoadMesh(const Json& def, const std::filesystem::path&, Re
     ctx.Fail(expected, p);
 }
 
+/// Every texture a level asks for draws on one budget of pixels, counted before any is made.
+void SpendTexturePixels(int width, int height, ReadContext& ctx) {
+    size_t& spent = ctx.Tally("texture pixels");
+    spent += size_t(width) * size_t(height);
+    if (spent > kLevelTexturePixels)
+        ctx.FailWith("the level's textures would hold " + std::to_string(spent) + " pixels, more than the " +
+                     std::to_string(kLevelTexturePixels) + " a level may hold together");
+}
+
 std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& file, ReadContext& ctx) {
     CheckKeys(def, {"procedural", "file", "size", "colors", "count", "fill", "wrap", "filter"}, ctx);
     const std::string name = AssetName(ctx);
@@ -99,20 +108,28 @@ std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& 
         ReadContext::Step step(ctx, "file");
         std::string bytes;
         if (std::string problem = Files::ReadWhole(file, Files::kTextureLimit, bytes); !problem.empty())
-            ctx.FailWith("\"" + file.string() + "\" " + problem);
+            ctx.FailWith("\"" + ShownPath(file.string()) + "\" " + problem);
         std::string problem;
+        int w = 0, h = 0;
+        if (!ReadPngHeader(bytes, w, h, problem)) ctx.FailWith("\"" + ShownPath(file.string()) + "\" " + problem);
+        SpendTexturePixels(w, h, ctx);
         texture = DecodeImage(bytes, name, problem);
-        if (!texture) ctx.FailWith("\"" + file.string() + "\" " + problem);
+        if (!texture) ctx.FailWith("\"" + ShownPath(file.string()) + "\" " + problem);
     } else {
         const std::string kind = Choice(
             def, "procedural",
             {"stripes", "chevrons", "checker", "disc", "diamond", "plain", "planks", "tiles", "edges", "star"}, ctx);
         if (!def.contains("procedural")) ctx.FailWith("a texture needs \"procedural\" or \"file\"");
         const Vec2 size = Optional<Vec2>(def, "size", Vec2(64.0f), ctx);
-        if (size.x < 1 || size.y < 1 || size.x > 4096 || size.y > 4096 || size.x != float(int(size.x)) ||
+        constexpr float kSide = float(kLargestTextureSide);
+        if (size.x < 1 || size.y < 1 || size.x > kSide || size.y > kSide || size.x != float(int(size.x)) ||
             size.y != float(int(size.y))) {
             ReadContext::Step step(ctx, "size");
-            ctx.Fail("[width, height]: whole pixels, 1 to 4096", def["size"]);
+            ctx.Fail("[width, height]: whole pixels, 1 to " + std::to_string(kLargestTextureSide), def["size"]);
+        }
+        {
+            ReadContext::Step step(ctx, "size");
+            SpendTexturePixels(int(size.x), int(size.y), ctx);
         }
         std::vector<Color> colors = {Color(1.0f), Color(0.85f, 0.85f, 0.85f, 1.0f)};
         colors = Optional<std::vector<Color>>(def, "colors", colors, ctx);
@@ -197,11 +214,11 @@ std::shared_ptr<void> LoadFont(const Json& def, const std::filesystem::path& fil
     ReadContext::Step step(ctx, def.contains("system") ? "system" : "file");
     std::string bytes;
     if (std::string problem = Files::ReadWhole(path, Files::kFontLimit, bytes); !problem.empty())
-        ctx.FailWith("\"" + path.string() + "\" " + problem);
+        ctx.FailWith("\"" + ShownPath(path.string()) + "\" " + problem);
     try {
         return std::make_shared<Font>(std::move(name), std::vector<uint8_t>(bytes.begin(), bytes.end()));
     } catch (const std::runtime_error& e) {
-        ctx.FailWith("\"" + path.string() + "\" is not a usable font: " + e.what());
+        ctx.FailWith("\"" + ShownPath(path.string()) + "\" is not a usable font: " + e.what());
     }
 }
 

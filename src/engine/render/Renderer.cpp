@@ -541,9 +541,10 @@ void WritePendingCaptures(State& s) {
         stbi_flip_vertically_on_write(1);
         for (const auto& path : s.captures)
             if (!stbi_write_png(path.string().c_str(), w, h, 4, s.pixels.data(), w * 4))
-                Log::Error("cannot write the frame capture " + path.string());
+                Log::Error("cannot write the frame capture " + ShownPath(path.string()));
         for (const auto& name : s.screenshots)
-            if (!WriteScreenshot(name, w, h, s.pixels.data())) Log::Error("cannot write the screenshot " + name);
+            if (!WriteScreenshot(name, w, h, s.pixels.data()))
+                Log::Error("cannot write the screenshot " + ShownPath(name));
     }
     s.captures.clear();
     s.screenshots.clear();
@@ -612,7 +613,7 @@ bool SaveScreenshot(std::string_view fileName) {
     if (fileName.empty() || fileName.find('/') != std::string_view::npos ||
         fileName.find('\\') != std::string_view::npos || fileName.find("..") != std::string_view::npos ||
         fileName.find(':') != std::string_view::npos || fileName.find('\0') != std::string_view::npos) {
-        Log::Error("screenshot refused: \"" + std::string(fileName) + "\" must be a plain file name");
+        Log::Error("screenshot refused: \"" + ShownPath(fileName) + "\" must be a plain file name");
         return false;
     }
     if (!IsDrawing()) return false;

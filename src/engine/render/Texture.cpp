@@ -176,26 +176,56 @@ std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, i
     return t;
 }
 
-std::shared_ptr<Texture> DecodeImage(std::string_view bytes, std::string name, std::string& problem) {
-    // Sides are checked before decoding: a few bytes of header can ask for gigabytes of pixels.
-    constexpr int kLargestSide = 4096;
-    int w = 0, h = 0, n = 0;
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+namespace {
+uint32_t BigEndian32(std::string_view bytes, size_t at) {
+    const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(bytes[at + i])); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+}  // namespace
+
+bool ReadPngHeader(std::string_view bytes, int& width, int& height, std::string& problem) {
     // PNG only, told by its signature before the decoder sees a byte: the decoder's JPEG reader
     // writes past a table on damaged files (found by fuzzing), and its other formats are
     // nothing a level needs.
     constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
     if (bytes.substr(0, kPngSignature.size()) != kPngSignature) {
         problem = "is not a PNG image";
-        return nullptr;
+        return false;
     }
+    // Each chunk: length, type, `length` bytes of data, CRC. The header chunk comes first.
+    constexpr size_t kChunkFrame = 12;
+    size_t at = kPngSignature.size();
+    if (bytes.size() < at + kChunkFrame + 13 || BigEndian32(bytes, at) != 13 || bytes.substr(at + 4, 4) != "IHDR") {
+        problem = "is not a readable PNG image (no header)";
+        return false;
+    }
+    const uint32_t w = BigEndian32(bytes, at + 8), h = BigEndian32(bytes, at + 12);
+    if (w < 1 || h < 1 || w > uint32_t(kLargestTextureSide) || h > uint32_t(kLargestTextureSide)) {
+        problem = "is " + std::to_string(w) + " x " + std::to_string(h) + " pixels; images may have at most " +
+                  std::to_string(kLargestTextureSide) + " a side";
+        return false;
+    }
+    while (at + 8 <= bytes.size()) {
+        const uint64_t length = BigEndian32(bytes, at);
+        if (at + kChunkFrame + length > bytes.size()) {
+            problem = "is not a readable PNG image (a chunk runs past the end of the file)";
+            return false;
+        }
+        if (bytes.substr(at + 4, 4) == "IEND") break;
+        at += kChunkFrame + length;
+    }
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+std::shared_ptr<Texture> DecodeImage(std::string_view bytes, std::string name, std::string& problem) {
+    // Sides and chunks are checked before decoding: a few bytes of header can ask for gigabytes.
+    int w = 0, h = 0, n = 0;
+    if (!ReadPngHeader(bytes, w, h, problem)) return nullptr;
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     if (bytes.size() > size_t(INT32_MAX) || !stbi_info_from_memory(data, int(bytes.size()), &w, &h, &n)) {
         problem = "is not a readable PNG image";
-        return nullptr;
-    }
-    if (w < 1 || h < 1 || w > kLargestSide || h > kLargestSide) {
-        problem = "is " + std::to_string(w) + " x " + std::to_string(h) + " pixels; images may have at most " +
-                  std::to_string(kLargestSide) + " a side";
         return nullptr;
     }
     stbi_set_flip_vertically_on_load_thread(1);

@@ -80,8 +80,18 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
-/// Decodes a PNG file's bytes (at most 4096 pixels a side); null with `problem` set (to follow
-/// the file's name: "is not a PNG image") when they are not one.
+/// Longest side of a texture, from a file or generated.
+inline constexpr int kLargestTextureSide = 4096;
+/// Pixels the textures of one level may hold together (files and generated ones): two of the
+/// largest textures, 128 MiB of pixels, so that a level loads in seconds rather than minutes.
+inline constexpr size_t kLevelTexturePixels = size_t(2) * kLargestTextureSide * kLargestTextureSide;
+
+/// Reads a PNG's size from its header and checks, without decoding, that every chunk before
+/// the image's end lies within `bytes`: a chunk's length is what the decoder allocates, and a
+/// few bytes can claim gigabytes. False with `problem` set (as for DecodeImage) otherwise.
+bool ReadPngHeader(std::string_view bytes, int& width, int& height, std::string& problem);
+/// Decodes a PNG file's bytes (at most kLargestTextureSide pixels a side); null with `problem`
+/// set (to follow the file's name: "is not a PNG image") when they are not one.
 std::shared_ptr<Texture> DecodeImage(std::string_view bytes, std::string name, std::string& problem);
 
 /// A texture field: the name of a texture from the level's assets (null: none).

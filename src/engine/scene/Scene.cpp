@@ -30,15 +30,33 @@ TreeSize Measure(const SceneObject& root) {
     return size;
 }
 
+constexpr std::string_view kCloneSuffix = "(Clone)";
+
+/// A clone of a clone of ... carries one suffix per generation; cut at the cap, a chain of
+/// clones costs memory in its length, not in its length squared.
+std::string CloneName(const std::string& source) {
+    std::string name = source + std::string(kCloneSuffix);
+    if (name.size() > Scene::kMaxCloneName) {
+        size_t cut = Scene::kMaxCloneName;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return name;
+}
+
 /// Where a clone's tree came from, for messages: a template's path, or the path of the
-/// template whose name a chain of clones still carries ("Bullet(Clone)(Clone)").
+/// template whose name a chain of clones still carries ("Bullet(Clone)(Clone)", or one cut
+/// at the cap in the middle of a suffix).
 std::string OriginOf(const Scene& scene, const SceneObject& source) {
     if (source.IsTemplate()) return source.Path();
-    std::string_view base = source.name();
-    constexpr std::string_view kSuffix = "(Clone)";
-    while (base.size() > kSuffix.size() && base.substr(base.size() - kSuffix.size()) == kSuffix)
-        base.remove_suffix(kSuffix.size());
-    if (base.size() != source.name().size() && scene.FindTemplate(base)) return "template:" + std::string(base);
+    const std::string& name = source.name();
+    const size_t first = name.find(kCloneSuffix);
+    if (first != std::string::npos && first > 0 && scene.FindTemplate(std::string_view(name).substr(0, first))) {
+        std::string origin = "template:" + name.substr(0, first);
+        if (name.size() >= Scene::kMaxCloneName)
+            origin += " (its clones' names are cut at " + std::to_string(Scene::kMaxCloneName) + " characters)";
+        return origin;
+    }
     return source.Path();
 }
 }  // namespace
@@ -235,7 +253,7 @@ SceneObject& Scene::CloneInto(const SceneObject& source, Transform* parent, cons
     CloneMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     SceneObject& copy = CopyTree(source, parent, map, pairs);
-    copy.name_ = source.name_ + "(Clone)";
+    copy.name_ = CloneName(source.name_);
     if (world) {
         copy.transform_->SetPosition(world->first);
         copy.transform_->SetRotation(world->second);

@@ -36,6 +36,9 @@ public:
     static constexpr int kMaxDepth = 1024;
     /// Objects a scene may hold unless the level's settings say otherwise ("objectBudget").
     static constexpr size_t kDefaultObjectBudget = 100000;
+    /// Longest name a clone is given: its source's name and "(Clone)", cut here, so that a chain
+    /// of clones of clones keeps names (and memory) bounded however long it runs.
+    static constexpr size_t kMaxCloneName = 256;
 
     Scene();
     ~Scene();
@@ -98,6 +101,10 @@ public:
     /// or cloning past it throws SceneLimitError::Kind::Budget.
     size_t objectBudget() const { return objectBudget_; }
     void SetObjectBudget(size_t budget) { objectBudget_ = budget; }
+    /// Largest magnitude of a world-space coordinate ("worldLimit" in a level's settings, 1e6 by
+    /// default): the loader refuses values past it and the collision world skips bounds past it.
+    float worldLimit() const { return worldLimit_; }
+    void SetWorldLimit(float limit) { worldLimit_ = limit; }
     /// Generation of `object` in its tree: 1 for a root.
     static int DepthOf(const SceneObject& object);
     /// The first limit broken since the scene was made, or null.
@@ -156,6 +163,7 @@ private:
     int batchDepth_ = 0;
     uint64_t nextId_ = 1;
     size_t objectBudget_ = kDefaultObjectBudget;
+    float worldLimit_ = 1e6f;
     std::optional<SceneLimitError> fault_;
     bool anyDestroyedComponent_ = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/ui/UI.h"
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -292,8 +293,12 @@ void RegisterScriptEvents() {
         "click", {[](const Json& e) -> std::string {
                       const Json& v = e["click"];
                       const bool name = v.is_string() && !v.get<std::string>().empty();
-                      const bool point = v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number();
-                      return name || point ? "" : "a button's object name or a screen point [x, y]";
+                      // Like a drag's points: a number past float range would tap at infinity.
+                      const auto finite = [](const Json& n) {
+                          return n.is_number() && std::abs(n.get<double>()) <= double(FLT_MAX);
+                      };
+                      const bool point = v.is_array() && v.size() == 2 && finite(v[0]) && finite(v[1]);
+                      return name || point ? "" : "a button's object name or a screen point [x, y] in pixels";
                   },
                   [](const Json& e) {
                       const Json& v = e["click"];

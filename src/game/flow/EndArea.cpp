@@ -1,5 +1,9 @@
 #include "game/flow/EndArea.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "engine/anim/ParticleEffect.h"
 #include "engine/routine/Waits.h"
 #include "engine/scene/Scene.h"
@@ -28,8 +32,10 @@ Routine EndArea::SpawnChestBox() {
             SceneObject& clone = Scene::Clone(*chestboxObj, chestBoxContainer.Get(), false);
             clone.transform().SetLocalPosition(Vec3(chestInitPos.x + chestboxDis.x * float(j), chestInitPos.y,
                                                     chestInitPos.z + chestboxDis.z * float(i)));
-            if (ColorFiller* box = clone.GetComponent<ColorFiller>())
-                box->SetStrength(initChestStrength + strengthInc * i, j);
+            if (ColorFiller* box = clone.GetComponent<ColorFiller>()) {
+                const int64_t strength = int64_t(initChestStrength) + int64_t(strengthInc) * i;
+                box->SetStrength(int(std::clamp<int64_t>(strength, INT_MIN, INT_MAX)), j);
+            }
         }
     }
 }
@@ -53,12 +59,12 @@ void EndArea::Describe(Description<EndArea>& d) {
     d.Field("platformOffsetZ", &EndArea::platformOffsetZ);
     d.Field("confettiFX", &EndArea::confettiFX);
     d.Field("chestboxObj", &EndArea::chestboxObj);
-    d.Field("chestboxCols", &EndArea::chestboxCols);
+    d.Field("chestboxCols", &EndArea::chestboxCols, {0, kMaxLines});
     d.Field("chestBoxContainer", &EndArea::chestBoxContainer);
     d.Field("chestboxDis", &EndArea::chestboxDis);
     d.Field("chestInitPos", &EndArea::chestInitPos);
-    d.Field("initChestStrength", &EndArea::initChestStrength);
-    d.Field("strengthInc", &EndArea::strengthInc);
+    d.Field("initChestStrength", &EndArea::initChestStrength, {-kMaxStrength, kMaxStrength});
+    d.Field("strengthInc", &EndArea::strengthInc, {-kMaxStrength, kMaxStrength});
     d.Field("endCam", &EndArea::endCam);
     d.Field("endCheckPos", &EndArea::endCheckPos);
     d.Operation("GameCompleted", &EndArea::GameCompleted);

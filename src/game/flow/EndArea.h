@@ -29,7 +29,7 @@ public:
     engine::Ref<engine::ParticleEffect> confettiFX;
     /// Template of a chest box (a ColorFiller with its SpaBottle and label).
     engine::Ref<engine::SceneObject> chestboxObj;
-    /// Lines of the wall, one behind the other.
+    /// Lines of the wall, one behind the other (a level gives 0 to kMaxLines).
     int chestboxCols = 0;
     /// Parent of the boxes (expected to move with the end area); box positions are local to it.
     engine::Ref<engine::Transform> chestBoxContainer;
@@ -37,8 +37,10 @@ public:
     engine::Vec3 chestboxDis{0.0f};
     /// Local position of the centre box of the first line.
     engine::Vec3 chestInitPos{0.0f};
+    /// Strength of the first line's boxes (a level gives at most kMaxStrength either way).
     int initChestStrength = 0;
-    /// Strength added per line.
+    /// Strength added per line (at most kMaxStrength either way). A line whose sum leaves the
+    /// int range shows the nearest strength an int holds.
     int strengthInc = 0;
     /// The end camera rig, switched on by GameCompleted.
     engine::Ref<engine::SceneObject> endCam;
@@ -48,6 +50,9 @@ public:
     /// A new routine building the wall: line i (3 boxes centred on chestInitPos.x, strength
     /// initChestStrength + strengthInc x i) at the end of each frame until chestboxCols lines stand.
     engine::Routine SpawnChestBox();
+
+    static constexpr int kMaxLines = 10000;
+    static constexpr int kMaxStrength = 1000000000;
     /// Run camera off, end camera on, confetti.
     void GameCompleted();
 

@@ -36,9 +36,10 @@ void GameManager::OnStart() { UpdateInteraction(0); }
 void GameManager::UpdateInteraction(int updateInd) {
     if (interactionAreas.empty() || !interactionAreas[0] || !interactionAreas[0]->gameObject().activeInHierarchy())
         return;
-    curInterInd += updateInd;
-    // After the last station the controller stays where it is, its phase unchanged.
-    if (curInterInd >= int(interactionAreas.size())) return;
+    curInterInd = int(std::clamp<int64_t>(int64_t(curInterInd) + updateInd, INT_MIN, INT_MAX));
+    // After the last station the controller stays where it is, its phase unchanged; a level's
+    // index below the first station serves none either.
+    if (curInterInd < 0 || curInterInd >= int(interactionAreas.size())) return;
     if (!interactionHan) return;
     const engine::Ref<InteractionArea>& area = interactionAreas[size_t(curInterInd)];
     interactionHan->SetInterParent(area);
@@ -124,7 +125,7 @@ void GameManager::Describe(engine::Description<GameManager>& d) {
     d.Field("canvasScaler", &GameManager::canvasScaler);
     d.Field("oilMat", &GameManager::oilMat);
     d.Field("diamondImgs", &GameManager::diamondImgs);
-    d.Field("curInterInd", &GameManager::curInterInd);
+    d.Field("curInterInd", &GameManager::curInterInd, {.min = 0});
     d.Field("totalDiamonds", &GameManager::totalDiamonds);
     d.Operation("IncreaseDiamond", &GameManager::IncreaseDiamond);
     d.Field("onDiamondArrive", &GameManager::onDiamondArrive);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -137,7 +138,7 @@ Routine PlayerMovement::MoveToPiping(Ref<InteractionHandler> interHan, bool swit
 void PlayerMovement::ChangeGun(int ind) {
     if (guns.empty()) return;
     if (gunCon) gunCon->gameObject().SetActive(false);
-    curGunInd = std::clamp(curGunInd + ind, 0, int(guns.size()) - 1);
+    curGunInd = int(std::clamp<int64_t>(int64_t(curGunInd) + ind, 0, int64_t(guns.size()) - 1));
     gunCon = guns[size_t(curGunInd)];
     if (!gunCon) return;
     gunCon->gameObject().SetActive(true);

@@ -170,7 +170,7 @@ bool SpawnController::CheckSkippable(SceneObject& spawnObj) {
 
 void SpawnController::Describe(Description<SpawnController>& d) {
     d.Field("player", &SpawnController::player);
-    d.Field("initialCounts", &SpawnController::initialCounts);
+    d.Field("initialCounts", &SpawnController::initialCounts, {.max = kMaxInitialSets});
     d.Field("spacing", &SpawnController::spacing);
     d.Field("initialOffset", &SpawnController::initialOffset);
     d.Field("spawnItem", &SpawnController::spawnItem);

@@ -21,7 +21,8 @@ class SpawnController : public engine::Component {
 public:
     /// The avatar, taken from PlayerMovement::instance before the first frame.
     engine::Ref<engine::Transform> player;
-    /// Sets placed before the first frame, rounded up (2.5 places three).
+    /// Sets placed before the first frame, rounded up (2.5 places three); a level gives at
+    /// most kMaxInitialSets.
     float initialCounts = 1.0f;
     /// Gap along +Z between consecutive items or sets.
     float spacing = 0.0f;
@@ -85,6 +86,7 @@ public:
 
     void OnStart() override;
     void OnUpdate() override;
+    static constexpr int kMaxInitialSets = 10000;
     static void Describe(engine::Description<SpawnController>& d);
 
 private:

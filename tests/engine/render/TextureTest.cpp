@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/render/RenderTexture.h"
@@ -38,6 +40,63 @@ TEST_F(TextureTest, BilinearSamplesBlendNeighboursAroundPixelCentres) {
     EXPECT_TRUE(Near(t.GetPixelBilinear(0, 0.5f / 2), Color(0, 0, 0, 1)));
     t.filter = TextureFilter::Point;
     EXPECT_TRUE(Near(t.Sample(0.99f, 0.99f), t.GetPixel(3, 1)));
+}
+
+/// A PNG's bytes with the given chunks after the signature: {type, data, claimed length}.
+struct Chunk {
+    std::string type;
+    std::string data;
+    int64_t length = -1;  ///< what the chunk claims; -1: the size of `data`
+};
+std::string Png(const std::vector<Chunk>& chunks) {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    const auto be32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xff);
+    };
+    for (const Chunk& c : chunks) {
+        be32(uint32_t(c.length < 0 ? int64_t(c.data.size()) : c.length));
+        out += c.type + c.data;
+        be32(0);  // the CRC: never checked before decoding
+    }
+    return out;
+}
+std::string Header(uint32_t w, uint32_t h) {
+    std::string ihdr;
+    for (uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr += char((v >> shift) & 0xff);
+    return ihdr + std::string("\x08\x06\x00\x00\x00", 5);
+}
+
+TEST_F(TextureTest, PngHeaderIsCheckedBeforeTheDecoderAllocates) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* problem;  ///< "" when the header is acceptable
+    };
+    const Case cases[] = {
+        {"a JPEG", "\xff\xd8\xff\xe0", "is not a PNG image"},
+        {"no header chunk", Png({{"IDAT", "x"}}), "is not a readable PNG image (no header)"},
+        {"too wide", Png({{"IHDR", Header(4097, 1)}, {"IEND", ""}}),
+         "is 4097 x 1 pixels; images may have at most 4096"},
+        {"no height", Png({{"IHDR", Header(1, 0)}, {"IEND", ""}}), "is 1 x 0 pixels"},
+        // 80 bytes that claim a 2 GB data chunk: the decoder would allocate it first.
+        {"data chunk past the end", Png({{"IHDR", Header(1, 1)}, {"IDAT", "abc", 0x7ffffff0}, {"IEND", ""}}),
+         "a chunk runs past the end of the file"},
+        {"largest image", Png({{"IHDR", Header(4096, 4096)}, {"IDAT", "abc"}, {"IEND", ""}}), ""},
+        {"trailing bytes after the end", Png({{"IHDR", Header(2, 3)}, {"IEND", ""}}) + "junk", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = 0, h = 0;
+        std::string problem;
+        EXPECT_EQ(ReadPngHeader(c.bytes, w, h, problem), *c.problem == 0);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+    int w = 0, h = 0;
+    std::string problem;
+    ASSERT_TRUE(ReadPngHeader(Png({{"IHDR", Header(2, 3)}, {"IEND", ""}}), w, h, problem));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 3);
 }
 
 TEST_F(TextureTest, ReadPixelsCopiesFromTheActiveRenderTexture) {

@@ -165,6 +165,20 @@ TEST_F(SceneTest, CloneRemapsReferencesIntoTheCopyAndKeepsOutsideOnes) {
     EXPECT_EQ(log.back(), "label.Enable");
 }
 
+TEST_F(SceneTest, ClonesOfClonesGrowTheirNamesOnlyUpToTheCap) {
+    SceneObject* at = &Make("Bullet");
+    for (int generation = 1; generation <= 60; ++generation) {
+        at = &Scene::Clone(*at);
+        if (generation == 2) {
+            EXPECT_EQ(at->name(), "Bullet(Clone)(Clone)");
+        }
+    }
+    // 6 + 60 x 7 characters, cut at the cap in the middle of a suffix.
+    EXPECT_EQ(at->name().size(), Scene::kMaxCloneName);
+    EXPECT_EQ(at->name().rfind("Bullet(Clone)(Clone)", 0), 0u);
+    EXPECT_EQ(Scene::Clone(*at).name(), at->name()) << "a name at the cap stays at it";
+}
+
 TEST_F(SceneTest, RefTestsFalseOnceItsTargetIsDestroyed) {
     SceneObject& o = Make("Bottle");
     Recorder& r = Rec(o, "r");
