@@ -362,7 +362,7 @@ int Session::Close() {
     char summary[240];
     int length =
         std::snprintf(summary, sizeof summary, "runner: %s, %llu frames, %.2f s, %zu objects, %zu routines running",
-                      s.source.name.c_str(), (unsigned long long)s.loop.framesRun(), Time::ElapsedPrecise(),
+                      ShownPath(s.source.name).c_str(), (unsigned long long)s.loop.framesRun(), Time::ElapsedPrecise(),
                       s.scene.ObjectCount(), RoutineScheduler::Current().RunningCount());
     if (render::IsDrawing() && length > 0 && size_t(length) < sizeof summary) {
         const render::RenderStats& stats = render::LastFrameStats();
