@@ -189,6 +189,13 @@ bool Normalized(Vec3 v, Vec3& out) {
     return true;
 }
 
+/// A query reaching past the world limit finds nothing there (no collider is kept there) and
+/// would hand Bullet's trees bounds they cannot compute with.
+bool SweepWithinWorld(Vec3 from, Vec3 to, float radius) {
+    const Vec3 reach(radius);
+    return WithinWorld(ToBt(glm::min(from, to) - reach), ToBt(glm::max(from, to) + reach));
+}
+
 bool InMask(const Body& b, LayerMask mask) { return mask.Contains(b.collider->gameObject().layer()); }
 
 /// Whether a point lies inside (or on) a body's solid; mesh colliders have no inside.
@@ -368,6 +375,7 @@ std::optional<RaycastHit> CollisionWorld::SphereCast(Vec3 origin, float radius, 
     Vec3 dir;
     if (!Normalized(direction, dir) || !(distance > 0.0f) || !(radius >= 0.0f)) return std::nullopt;
     distance = std::min(distance, Physics::kMaxDistance);
+    if (!SweepWithinWorld(origin, origin + dir * distance, radius)) return std::nullopt;
     Impl& w = *impl_;
     w.SyncChanged();
     w.queryTree.Prepare();
@@ -398,6 +406,7 @@ std::optional<RaycastHit> CollisionWorld::Raycast(Vec3 origin, Vec3 direction, f
     Vec3 dir;
     if (!Normalized(direction, dir) || !(distance > 0.0f)) return std::nullopt;
     distance = std::min(distance, Physics::kMaxDistance);
+    if (!SweepWithinWorld(origin, origin + dir * distance, 0.0f)) return std::nullopt;
     Impl& w = *impl_;
     w.SyncChanged();
     w.queryTree.Prepare();
@@ -416,6 +425,8 @@ std::optional<RaycastHit> CollisionWorld::Raycast(Vec3 origin, Vec3 direction, f
 
 size_t CollisionWorld::OverlapBox(Vec3 center, Vec3 halfExtents, LayerMask mask, std::vector<Collider*>& results) {
     results.clear();
+    const Vec3 half = glm::abs(halfExtents);
+    if (!SweepWithinWorld(center, center, std::max({half.x, half.y, half.z}))) return 0;
     Impl& w = *impl_;
     w.SyncChanged();
     w.queryTree.Prepare();

@@ -1,7 +1,13 @@
 // Colliders joining and leaving the world, and bringing the changed ones up to date: those whose
 // transform is on the scene's change signal and those whose shape fields were assigned.
+#include <cmath>
+#include <cstdio>
+
 #include "CollisionWorldImpl.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/reflect/ReadContext.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine::detail {
@@ -96,9 +102,16 @@ void CollisionWorld::Impl::Sync(Body& b) {
     b.scale = s;
     b.shape = want;
     b.object.setWorldTransform(btTransform(ToBt(r), ToBt(p + r * (s * want.center))));
+    btVector3 lo(0, 0, 0), hi(0, 0, 0);
+    if (const btCollisionShape* shape = b.object.getCollisionShape()) {
+        shape->getAabb(b.object.getWorldTransform(), lo, hi);
+        if (!WithinWorld(lo, hi)) {
+            Skip(b, lo, hi);
+            return;
+        }
+    }
+    b.outside = false;
     if (b.inBullet) {
-        btVector3 lo, hi;
-        b.object.getCollisionShape()->getAabb(b.object.getWorldTransform(), lo, hi);
         queryTree.setAabb(b.object.getBroadphaseHandle(), lo, hi, &dispatcher);
     } else if (b.object.getCollisionShape()) {
         world.addCollisionObject(&b.object);
@@ -106,6 +119,31 @@ void CollisionWorld::Impl::Sync(Body& b) {
     }
     Place(b);
     finder.Touch(b.id);
+}
+
+bool WithinWorld(const btVector3& lo, const btVector3& hi) {
+    const Scene* scene = Scene::CurrentOrNull();
+    const float limit = scene ? scene->worldLimit() : 1e6f;
+    for (int i = 0; i < 3; ++i)
+        if (!(std::abs(lo[i]) <= limit && std::abs(hi[i]) <= limit)) return false;
+    return true;
+}
+
+void CollisionWorld::Impl::Skip(Body& b, const btVector3& lo, const btVector3& hi) {
+    if (b.inBullet) {
+        world.removeCollisionObject(&b.object);
+        b.inBullet = false;
+    }
+    table.placed[b.id].live = false;
+    finder.Touch(b.id);
+    b.outside = true;
+    if (b.outsideLogged) return;
+    b.outsideLogged = true;
+    char bounds[160];
+    std::snprintf(bounds, sizeof bounds, "(%g, %g, %g) to (%g, %g, %g)", double(lo.x()), double(lo.y()), double(lo.z()),
+                  double(hi.x()), double(hi.y()), double(hi.z()));
+    Log::Error("collider on '" + Abridged(b.collider->gameObject().Path()) + "' skipped: its bounds " + bounds +
+               " reach past the world limit (settings worldLimit)");
 }
 
 }  // namespace engine::detail

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "PhysicsFixture.h"
+#include "engine/core/Log.h"
 
 using namespace engine;
 using namespace physics_test;
@@ -156,6 +160,78 @@ TEST_F(TriggerTest, AClearedSceneLeavesAnEmptyWorld) {
     Sphere("ball", {0, 1, 10}, 0.1f).gameObject().AddComponent<TriggerLog>();
     Step();
     EXPECT_EQ(TakeReports(), (Lines{"again enter ball", "ball enter again"}));
+}
+
+TEST_F(TriggerTest, BoundsPastTheWorldLimitAreSkippedWithOneLogLineAndRejoinWhenBack) {
+    struct Case {
+        const char* name;
+        std::function<void(SphereCollider&)> leave;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"centre at 1e38",
+         [](SphereCollider& s) {
+             s.transform().SetLocalPosition({0, 1, 1e38f});
+         }},
+        {"just past the limit",
+         [](SphereCollider& s) {
+             s.transform().SetLocalPosition({1e6f, 1, 10});
+         }},
+        {"radius of 1e30", [](SphereCollider& s) { s.radius = 1e30f; }},
+        {"infinite scale", [inf](SphereCollider& s) { s.transform().SetLocalScale(Vec3(inf)); }},
+        {"position not a number",
+         [](SphereCollider& s) {
+             s.transform().SetLocalPosition({0, std::nanf(""), 10});
+         }},
+    };
+    ball.gameObject().SetActive(false);
+    Step();
+    TakeReports();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SphereCollider& probe = Sphere("probe", {0, 1, 10}, 0.1f);
+        probe.gameObject().AddComponent<TriggerLog>();
+        Step();
+        ASSERT_EQ(TakeReports(), (Lines{"gate enter probe", "probe enter gate"}));
+        Log::Clear();
+        // Left out however many frames it stays out, and logged once.
+        for (int frame = 0; frame < 3; ++frame) {
+            c.leave(probe);
+            Step();
+        }
+        EXPECT_TRUE(TakeReports().empty());
+        size_t lines = 0;
+        for (const Log::Line& line : Log::Lines())
+            if (line.text.find("collider on 'probe' skipped") != std::string::npos &&
+                line.text.find("past the world limit (settings worldLimit)") != std::string::npos)
+                ++lines;
+        EXPECT_EQ(lines, 1u);
+        // The rest of the world answers as before.
+        EXPECT_EQ(NameOf(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20)->collider), "gate");
+        std::vector<Collider*> found;
+        EXPECT_EQ(Physics::OverlapBox({0, 1, 10}, Vec3(2), LayerMask::All(), found), 1u);
+        // Back within the limit, it joins again; leaving once more is not logged again.
+        probe.radius = 0.1f;
+        probe.transform().SetLocalScale(Vec3(1));
+        probe.transform().SetLocalPosition({0, 1, 10});
+        Step();
+        EXPECT_EQ(TakeReports(), (Lines{"gate enter probe", "probe enter gate"}));
+        c.leave(probe);
+        Step();
+        EXPECT_TRUE(TakeReports().empty());
+        EXPECT_EQ(Log::Lines().size(), lines);
+        Scene::Destroy(probe.gameObject());
+        Step();
+    }
+}
+
+TEST_F(TriggerTest, QueriesReachingPastTheWorldLimitFindNothing) {
+    EXPECT_FALSE(Physics::Raycast({0, 1, -1e30f}, {0, 0, 1}, 20));
+    EXPECT_FALSE(Physics::SphereCast({0, 1, 0}, 1e30f, {0, 0, 1}, 20));
+    std::vector<Collider*> found;
+    EXPECT_EQ(Physics::OverlapBox({0, 1, 10}, Vec3(std::numeric_limits<float>::infinity()), LayerMask::All(), found),
+              0u);
+    EXPECT_EQ(NameOf(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20)->collider), "gate");
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ struct Body {
     /// Place in the world's sync queue, or -1.
     int32_t queued = -1;
     bool inBullet = false;
+    /// Its bounds were last found past the world limit (or not finite): out of Bullet, not live.
+    bool outside = false;
+    /// The skip has been logged: once per collider, however often it leaves the limit again.
+    bool outsideLogged = false;
 
     // As last synced: the object's placement and the collider's fields.
     bool placed = false;

@@ -41,6 +41,10 @@ public:
     void Set(int axis, btScalar radius, btScalar halfHeight);
 };
 
+/// Whether a box lies within the running scene's world limit; false for bounds that are not
+/// finite. Bullet's trees compute with the bounds they hold: past float range they break.
+bool WithinWorld(const btVector3& lo, const btVector3& hi);
+
 struct CollisionWorld::Impl {
     Impl();
     ~Impl();
@@ -72,6 +76,8 @@ struct CollisionWorld::Impl {
     /// Brings every changed collider up to date.
     void SyncChanged();
     void Sync(Body& b);
+    /// Takes a body whose bounds left the world out of Bullet and out of pairing.
+    void Skip(Body& b, const btVector3& lo, const btVector3& hi);
 
     BodyTable table;
     PairFinder finder;
