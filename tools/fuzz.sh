@@ -2,7 +2,7 @@
 # Builds the fuzz targets (the fuzz preset: clang with libFuzzer, AddressSanitizer and UBSan, in
 # build/fuzz, apart from the dev build) and runs each for SECONDS, starting from the committed
 # seeds in tests/fuzz/seeds/<target> and a working corpus kept in build/fuzz/corpus/<target>.
-#   tools/fuzz.sh SECONDS [TARGET...]   targets: level input_script font image wav (default: all)
+#   tools/fuzz.sh SECONDS [TARGET...]   targets: level fields input_script font image wav (default: all)
 # Exits non-zero when a target finds a crash, a hang (10 s per input) or a leak; the input that
 # did it is left in build/fuzz/findings/.
 set -euo pipefail
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}"
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(level input_script font image wav)
+[ ${#targets[@]} -eq 0 ] && targets=(level fields input_script font image wav)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"

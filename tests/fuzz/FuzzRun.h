@@ -1,0 +1,71 @@
+// What the level fuzz targets do with a level text: load it only (most inputs, thousands a
+// second) or load and play it for a few headless frames through the runner (the faults that
+// only a frame finds). Any outcome is fine; a crash, a hang or a leak is not.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/CommandLine.h"
+#include "app/Modules.h"
+#include "app/Runner.h"
+#include "engine/core/Log.h"
+#include "engine/level/Level.h"
+#include "engine/reflect/ReadContext.h"
+#include "engine/scene/Scene.h"
+
+namespace fuzz {
+
+/// The level text written where the loader reads it: a file, so that paths in it resolve
+/// against a folder as they would for a player. One folder per process keeps workers apart.
+inline std::filesystem::path WriteLevel(std::string_view text) {
+    static const std::filesystem::path folder = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("fuzz_level_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+    const std::filesystem::path file = folder / "level.json";
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
+    return file;
+}
+
+/// Loads `text` as a level file and drops it again, as a level check does.
+inline void Check(std::string_view text) {
+    engine::Log::SetQuiet(true);
+    engine::Log::Clear();
+    app::RegisterAllComponents();
+    try {
+        engine::Level::Check(engine::LevelSource::FromFile(WriteLevel(text)));
+    } catch (const engine::LevelError&) {
+    } catch (const engine::SceneLimitError&) {
+    }
+}
+
+/// Plays `text` for `frames` headless frames with a fixed seed, through the runner.
+inline void Play(std::string_view text, int frames) {
+    engine::Log::SetQuiet(true);
+    engine::Log::Clear();
+    app::Options options;
+    options.level = WriteLevel(text).string();
+    options.headless = true;
+    options.frames = frames;
+    options.seed = 1;
+    std::ostringstream out, err;
+    app::Run(options, out, err);
+}
+
+/// FNV-1a: picks an input's mode from its bytes, so that a finding replays the same way.
+inline uint64_t Hash(std::string_view bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace fuzz
