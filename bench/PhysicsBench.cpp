@@ -107,6 +107,14 @@ void BM_RunnerPhysics(benchmark::State& state) {
     const Scale& scale = scales[state.range(0)];
     const std::string layerNames[] = {"Default", "track", "gate", "bullet"};
     Layers::SetNames(layerNames, 4);
+    // What this workload's level would say: only gates and bullets meet (the track answers
+    // queries, which choose it by mask). Without it every pair of layers meets, as before.
+    const bool matrix = state.range(1) != 0;
+    if (matrix)
+        for (int a = 0; a < Layers::kCount; ++a)
+            for (int b = a; b < Layers::kCount; ++b)
+                Physics::SetLayersMeet(
+                    a, b, (a == kGateLayer && b == kBulletLayer) || (a == kBulletLayer && b == kGateLayer));
     Time::Reset();
 
     Scene scene;
@@ -205,12 +213,13 @@ void BM_RunnerPhysics(benchmark::State& state) {
     }
     const Clock::time_point clearStart = Clock::now();
     scene.Clear();
+    Physics::ResetLayerMatrix();
     state.counters["clear_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - clearStart).count();
     if (!mismatches.empty()) state.SkipWithError(("counts differ from the reference port: " + mismatches).c_str());
 }
 BENCHMARK(BM_RunnerPhysics)
-    ->ArgName("scale")
-    ->DenseRange(0, 2)
+    ->ArgNames({"scale", "matrix"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Iterations(kMeasuredFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -37,6 +37,11 @@ std::map<std::string, std::function<void(const Json&, ReadContext&)>>& Settings(
     return settings;
 }
 
+std::map<std::string, std::function<void()>>& SettingResets() {
+    static std::map<std::string, std::function<void()>> resets;
+    return resets;
+}
+
 /// What the last successful Load leaves for live edits, saves and the file watcher.
 struct RunningLevel {
     LevelSource source;
@@ -58,6 +63,8 @@ public:
         : source_(source), scene_(scene), checkOnly_(checkOnly) {
         file_ = source.name;
     }
+
+    bool CheckOnly() const override { return checkOnly_; }
 
     void Run() {
         const Json root = ParseJson(source_.text, file_);
@@ -447,13 +454,16 @@ void RegisterAssetCategory(const std::string& category, AssetLoader loader) {
     Categories()[category] = std::move(loader);
 }
 
-void RegisterSetting(const std::string& key, std::function<void(const Json&, ReadContext&)> read) {
+void RegisterSetting(const std::string& key, std::function<void(const Json&, ReadContext&)> read,
+                     std::function<void()> reset) {
     Settings()[key] = std::move(read);
+    if (reset) SettingResets()[key] = std::move(reset);
 }
 
 void Load(const LevelSource& source, Scene& scene) {
     scene.SetObjectBudget(Scene::kDefaultObjectBudget);
     scene.SetWorldLimit(kDefaultWorldLimit);
+    for (auto& [key, reset] : SettingResets()) reset();
     Loader loader(source, scene, false);
     loader.Run();
 }

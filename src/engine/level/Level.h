@@ -43,8 +43,12 @@ namespace Level {
 
 /// Lets a module own an asset category of the level file ("meshes", "materials", ...).
 void RegisterAssetCategory(const std::string& category, AssetLoader loader);
-/// Lets a module read a key of the level's "settings" object.
-void RegisterSetting(const std::string& key, std::function<void(const nlohmann::ordered_json&, ReadContext&)> read);
+/// Lets a module read a key of the level's "settings" object. `reset`, when given, runs before
+/// every Load, so that a level without the key gets the module's defaults rather than what the
+/// level before it set. While a level is only checked, `read` should check without applying
+/// (ReadContext::CheckOnly).
+void RegisterSetting(const std::string& key, std::function<void(const nlohmann::ordered_json&, ReadContext&)> read,
+                     std::function<void()> reset = {});
 
 /// Loads `source` into `scene` (which should be empty); OnCreate has run on every active object
 /// when it returns. Throws LevelError, leaving the scene empty.

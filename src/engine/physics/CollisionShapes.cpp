@@ -159,6 +159,7 @@ void CollisionWorld::Impl::Place(Body& b) {
     p.kind = b.kind;
     p.axis = uint8_t(b.axis);
     p.trigger = b.shape.trigger;
+    p.layer = uint8_t(b.collider->gameObject().layer());
 }
 
 bool CollisionWorld::Impl::MeshTouching(void* context, uint32_t ia, uint32_t ib) {

@@ -67,15 +67,30 @@ void KeepRoom(std::vector<T>& v, size_t needed) {
     if (v.capacity() < needed + needed / 2) v.reserve(2 * needed + 16);
 }
 
+/// A pair is worth a look when one side is a trigger and their layers meet; both are cheaper
+/// than any box or shape test.
+bool MayPair(const std::array<uint32_t, 32>& meets, const SweepEntry& a, const SweepEntry& b) {
+    return (a.trigger || b.trigger) && (meets[a.layer] >> b.layer & 1u);
+}
+
 bool OverlapXY(const SweepEntry& a, const SweepEntry& b) {
     return a.loX <= b.hiX && b.loX <= a.hiX && a.loY <= b.hiY && b.loY <= a.hiY;
 }
 
 SweepEntry EntryOf(const Placed& p, uint32_t id) {
-    return {p.lo.z, p.hi.z, p.lo.x, p.hi.x, p.lo.y, p.hi.y, id, p.trigger};
+    return {p.lo.z, p.hi.z, p.lo.x, p.hi.x, p.lo.y, p.hi.y, id, p.trigger, p.layer};
 }
 
 }  // namespace
+
+std::array<uint32_t, 32>& LayerMatrix() {
+    static std::array<uint32_t, 32> matrix = [] {
+        std::array<uint32_t, 32> all;
+        all.fill(0xffffffffu);
+        return all;
+    }();
+    return matrix;
+}
 
 void PairFinder::UpdateStill() {
     const std::vector<Placed>& placed = *placed_;
@@ -136,6 +151,7 @@ void PairFinder::FindNewPairs() {
     RadixSort(
         moving_, movingScratch_, [](const SweepEntry& e) { return uint64_t(SortKey(e.loZ)); }, 4);
 
+    const std::array<uint32_t, 32>& meets = LayerMatrix();
     found_.clear();
     candidates_ = 0;
     auto consider = [this, &members](uint32_t a, uint32_t b) {
@@ -154,7 +170,7 @@ void PairFinder::FindNewPairs() {
         const SweepEntry& m = moving_[i];
         for (size_t j = i + 1; j < moving_.size() && moving_[j].loZ <= m.hiZ; ++j) {
             const SweepEntry& o = moving_[j];
-            if ((m.trigger || o.trigger) && OverlapXY(m, o)) consider(m.id, o.id);
+            if (MayPair(meets, m, o) && OverlapXY(m, o)) consider(m.id, o.id);
         }
     }
     // Movers against the still ones: nothing that begins more than the longest still collider
@@ -164,12 +180,12 @@ void PairFinder::FindNewPairs() {
         while (start < still_.size() && still_[start].loZ < m.loZ - stillReach_) ++start;
         for (size_t k = start; k < still_.size() && still_[k].loZ <= m.hiZ; ++k) {
             const SweepEntry& s = still_[k];
-            if (s.hiZ >= m.loZ && (m.trigger || s.trigger) && OverlapXY(m, s)) consider(m.id, s.id);
+            if (s.hiZ >= m.loZ && MayPair(meets, m, s) && OverlapXY(m, s)) consider(m.id, s.id);
         }
         for (uint32_t id : longStill_) {
             const Placed& p = placed[id];
-            if ((m.trigger || p.trigger) && p.lo.z <= m.hiZ && m.loZ <= p.hi.z && OverlapXY(m, EntryOf(p, id)))
-                consider(m.id, id);
+            const SweepEntry e = EntryOf(p, id);
+            if (MayPair(meets, m, e) && p.lo.z <= m.hiZ && m.loZ <= p.hi.z && OverlapXY(m, e)) consider(m.id, id);
         }
     }
 }

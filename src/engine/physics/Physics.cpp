@@ -43,6 +43,25 @@ struct TriggerDelivery {
 
 namespace Physics {
 
+bool LayersMeet(int a, int b) {
+    if (a < 0 || a >= Layers::kCount || b < 0 || b >= Layers::kCount) return false;
+    return detail::LayerMatrix()[a] >> b & 1u;
+}
+
+void SetLayersMeet(int a, int b, bool meet) {
+    if (a < 0 || a >= Layers::kCount || b < 0 || b >= Layers::kCount) return;
+    auto& matrix = detail::LayerMatrix();
+    if (meet) {
+        matrix[a] |= 1u << b;
+        matrix[b] |= 1u << a;
+    } else {
+        matrix[a] &= ~(1u << b);
+        matrix[b] &= ~(1u << a);
+    }
+}
+
+void ResetLayerMatrix() { detail::LayerMatrix().fill(0xffffffffu); }
+
 std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float distance, LayerMask mask) {
     return detail::CollisionWorld::Get().SphereCast(origin, radius, direction, distance, mask);
 }
@@ -62,7 +81,10 @@ void ReportTriggers() {
 
 Stats GetStats() { return detail::CollisionWorld::Get().GetStats(); }
 
-void ResetWorld() { detail::CollisionWorld::Get().Reset(); }
+void ResetWorld() {
+    detail::CollisionWorld::Get().Reset();
+    ResetLayerMatrix();
+}
 
 }  // namespace Physics
 }  // namespace engine

@@ -58,6 +58,15 @@ size_t OverlapBox(Vec3 center, Vec3 halfExtents, LayerMask mask, std::vector<Col
 /// or destroyed by an earlier report gets no further calls.
 void ReportTriggers();
 
+/// Whether colliders on layers `a` and `b` report triggers to each other. Every pair does until a
+/// level's "layerCollisions" setting says otherwise; queries choose their layers by mask instead.
+bool LayersMeet(int a, int b);
+/// Both ways. A collider's layer counts as it was when it last joined or moved, so set this
+/// before colliders join (a level does while loading).
+void SetLayersMeet(int a, int b, bool meet);
+/// Every pair of layers meets again.
+void ResetLayerMatrix();
+
 /// What the collision world holds, for benchmarks and tests.
 struct Stats {
     size_t colliders = 0;           ///< in the world now
@@ -69,7 +78,8 @@ struct Stats {
 };
 Stats GetStats();
 
-/// Starts the collision world over, as a fresh process has it (join orders, report rounds), so
+/// Starts the collision world over, as a fresh process has it (join orders, report rounds, every
+/// pair of layers meeting), so
 /// that a test fixture does not depend on the tests before it. No collider may be alive.
 void ResetWorld();
 

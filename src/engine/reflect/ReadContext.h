@@ -82,6 +82,8 @@ public:
     virtual const Curve* FindCurve(std::string_view name) const = 0;
     /// A named asset of a category ("meshes", "materials", ...) built by its module, or null.
     virtual std::shared_ptr<void> FindAsset(std::string_view category, std::string_view name) = 0;
+    /// The level is only being checked: settings are read and checked but not applied.
+    virtual bool CheckOnly() const { return false; }
 
 protected:
     std::string file_;

@@ -9,6 +9,7 @@
 #error "internal to the physics module"
 #endif
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,7 @@ struct Placed {
     Collider::Kind kind = Collider::Kind::Box;
     uint8_t axis = 1;
     bool trigger = false;
+    uint8_t layer = 0;  // of the collider's object when it was last placed
     /// In the world with a shape: only live ones pair.
     bool live = false;
 };
@@ -69,7 +71,11 @@ struct SweepEntry {
     float loZ, hiZ, loX, hiX, loY, hiY;
     uint32_t id;
     bool trigger;
+    uint8_t layer;
 };
+
+/// Row i has bit j set when colliders on layers i and j may pair; kept symmetric, all on at start.
+std::array<uint32_t, 32>& LayerMatrix();
 
 /// Whether two live shapes, neither of them a mesh, are at most `slack` apart.
 bool ShapesTouch(const Placed& a, const Placed& b, float slack);
