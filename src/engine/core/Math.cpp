@@ -51,9 +51,11 @@ float Angle(Quat a, Quat b) {
 }
 
 Quat RotateTowards(Quat from, Quat to, float maxDegrees) {
-    const float angle = Angle(from, to);
-    if (angle <= 0.0f) return to;
-    return SlerpUnclamped(from, to, std::min(1.0f, maxDegrees / angle));
+    const float d = std::min(std::abs(glm::dot(from, to)), 1.0f);
+    if (d > 0.999999f) return to;
+    const float angle = 2.0f * std::acos(d) * kRad2Deg;
+    if (angle <= maxDegrees) return to;
+    return SlerpUnclamped(from, to, maxDegrees / angle);
 }
 
 Quat AngleAxis(float degrees, Vec3 axis) {

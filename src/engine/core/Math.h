@@ -30,7 +30,8 @@ Vec3 ToEuler(Quat q);
 Quat Slerp(Quat a, Quat b, float t);
 /// Spherical interpolation without clamping t.
 Quat SlerpUnclamped(Quat a, Quat b, float t);
-/// Turns `from` toward `to` by at most maxDegrees; never overshoots.
+/// Turns the unit rotation `from` toward `to` by at most maxDegrees; never overshoots, and lands
+/// exactly on `to` once it is within the step.
 Quat RotateTowards(Quat from, Quat to, float maxDegrees);
 /// Angle in degrees between two rotations (0..180).
 float Angle(Quat a, Quat b);

@@ -3,6 +3,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/effects/CashHandler.h"
+#include "game/toolkit/Pool.h"
 
 namespace game {
 using namespace engine;
@@ -13,11 +14,7 @@ void ParticleController::OnCreate() {
 }
 
 void ParticleController::SpawnPar(Vec3 pos, const std::string& powerVal) {
-    CashHandler* popup = nullptr;
-    while (!inactiveCash.empty() && !popup) {
-        popup = inactiveCash.front().Get();
-        inactiveCash.erase(inactiveCash.begin());
-    }
+    CashHandler* popup = TakeFront(inactiveCash);
     if (!popup) {
         if (!cashupObj) return;
         popup = Scene::Clone(*cashupObj, &transform(), false).GetComponent<CashHandler>();

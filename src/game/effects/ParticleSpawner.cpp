@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/effects/AutoDestructParticle.h"
+#include "game/toolkit/Pool.h"
 
 namespace game {
 using namespace engine;
@@ -35,11 +36,7 @@ void ParticleSpawner::SpawnParticle(ParticleTypes parType, Vec3 pos, float parCo
         Log::Error("Particle not initialized in inspector");
         return;
     }
-    ParticleEffect* effect = nullptr;
-    while (!entry->collectionFX.empty() && !effect) {
-        effect = entry->collectionFX.front().Get();
-        entry->collectionFX.erase(entry->collectionFX.begin());
-    }
+    ParticleEffect* effect = TakeFront(entry->collectionFX);
     if (!effect) {
         if (!entry->parFX) return;
         SceneObject& clone = Scene::Clone(*entry->parFX, entry->particleParent.Get(), false);

@@ -21,6 +21,7 @@
 #include "game/stations/InteractionArea.h"
 #include "game/stations/InteractionHandler.h"
 #include "game/toolkit/ExtensionMethod.h"
+#include "game/toolkit/Pool.h"
 
 namespace game {
 
@@ -58,11 +59,8 @@ void GameManager::GameCompleted(bool success, float delay) {
 }
 
 void GameManager::IncreaseDiamond(int ind) {
-    engine::Ref<engine::Image> image;
-    if (!diamondImgs.empty()) {
-        image = diamondImgs.front();
-        diamondImgs.erase(diamondImgs.begin());
-    } else if (diamondImg) {
+    engine::Ref<engine::Image> image = TakeFront(diamondImgs);
+    if (!image && diamondImg) {
         image =
             engine::Scene::Clone(diamondImg->gameObject(), diamondImgCon.Get(), false).GetComponent<engine::Image>();
     }

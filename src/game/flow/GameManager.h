@@ -94,4 +94,11 @@ public:
     static void Describe(engine::Description<GameManager>& d);
 };
 
+/// The running manager's easing curves for the game's pops and their reverse; null without a
+/// manager (a tween then skips its curve).
+inline const engine::Curve* PopCurve() { return GameManager::instance ? &GameManager::instance->popCurve : nullptr; }
+inline const engine::Curve* DepopCurve() {
+    return GameManager::instance ? &GameManager::instance->depopCurve : nullptr;
+}
+
 }  // namespace game

@@ -17,7 +17,7 @@ constexpr float kFadeSpeed = 2.0f;
 Routine ShowAfter(Ref<UIManager> ui, bool success, float delay) {
     co_await Seconds{delay};
     if (!ui) co_return;
-    const Curve* curve = GameManager::instance ? &GameManager::instance->popCurve : nullptr;
+    const Curve* curve = PopCurve();
     (success ? ui->onSuccessShown : ui->onFailShown).Raise(ui->gameObject());
     ui->StartRoutine(
         ExtensionMethod::OpenCanvasGroup(success ? ui->successGroup : ui->failGroup, kFadeSpeed, true, curve));

@@ -18,6 +18,7 @@
 #include "game/player/Bullet.h"
 #include "game/player/PlayerMovement.h"
 #include "game/toolkit/ExtensionMethod.h"
+#include "game/toolkit/GameMath.h"
 
 namespace game {
 using namespace engine;
@@ -73,12 +74,7 @@ void ColorFiller::OnUpdate() {
         transform().SetPosition(pos);
     }
     if (!isMoveable) return;
-    if (isMoveZ && shooted && pos.z - startMoveZ < maxZMove) pos.z += moveSpeedZ * dt;
-    pos.x += moveSpeed * float(dir) * dt;
-    if (pos.x > boundaryX)
-        dir = -1;
-    else if (pos.x < -boundaryX)
-        dir = 1;
+    SlideAndBounce(pos, dir, moveSpeed, boundaryX, isMoveZ && shooted && pos.z - startMoveZ < maxZMove, moveSpeedZ, dt);
     transform().SetPosition({pos.x, transform().position().y, pos.z});
 }
 
@@ -149,7 +145,7 @@ void ColorFiller::SetColliderEnabled(bool switchOn) {
 Routine ColorFiller::MoveSideWays() {
     const float lane = PlayerMovement::instance ? -PlayerMovement::instance->walkDisX : 0.0f;
     const Vec3 here = transform().position();
-    const Curve* curve = GameManager::instance ? &GameManager::instance->popCurve : nullptr;
+    const Curve* curve = PopCurve();
     Routine hop = MoveObjectXYZ(&transform(), Vec3(lane, here.y, here.z + kHopAhead), kHopSpeed, curve, curve, curve,
                                 Vec3(0.0f, kHopHeight, 0.0f), Vec3(0.0f), nullptr);
     co_await std::move(hop);

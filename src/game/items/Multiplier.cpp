@@ -17,6 +17,7 @@
 #include "game/player/Bullet.h"
 #include "game/player/PlayerMovement.h"
 #include "game/toolkit/ExtensionMethod.h"
+#include "game/toolkit/GameMath.h"
 #include "game/track/AutoDestruct.h"
 
 namespace game {
@@ -34,10 +35,7 @@ constexpr float kRatePerValue = 0.5f;
 constexpr float kRangePerValue = 4.0f;
 
 // Tenths, computed in single precision with halves to the even neighbour, as the game rounds.
-float TimesTenRounded(float v) {
-    const float tenfold = v * 10.0f;
-    return std::nearbyint(tenfold);
-}
+float TimesTenRounded(float v) { return RoundHalfEven(v * 10.0f); }
 }  // namespace
 
 void Multiplier::OnStart() {
@@ -178,12 +176,7 @@ void Multiplier::OnUpdate() {
     if (lastRate != curRate) SetMulData();
     if (!isMoveable) return;
     const float dt = Time::DeltaTime();
-    if (isMoveZ && shooted && pos.z - startMoveZ < maxZMove) pos.z += moveSpeedZ * dt;
-    pos.x += moveSpeed * float(dir) * dt;
-    if (pos.x > boundaryX)
-        dir = -1;
-    else if (pos.x < -boundaryX)
-        dir = 1;
+    SlideAndBounce(pos, dir, moveSpeed, boundaryX, isMoveZ && shooted && pos.z - startMoveZ < maxZMove, moveSpeedZ, dt);
     transform().SetPosition(Vec3(pos.x, transform().position().y, pos.z));
 }
 

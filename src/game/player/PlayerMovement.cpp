@@ -16,6 +16,8 @@
 #include "game/player/GunController.h"
 #include "game/stations/InteractionHandler.h"
 #include "game/toolkit/ExtensionMethod.h"
+#include "game/toolkit/GameMath.h"
+#include "game/toolkit/Pool.h"
 
 namespace game {
 using namespace engine;
@@ -25,19 +27,6 @@ constexpr float kLeanDegrees = 30.0f;
 constexpr float kTurnDegreesPerSecond = 100.0f;
 constexpr float kTouchAxisRate = 4.0f;
 constexpr float kCastRadius = 0.2f;
-
-// Not std::clamp: designer bounds may come the wrong way round, which std::clamp leaves
-// undefined; the lower bound is tested first so that it wins then.
-float ClampMinFirst(float v, float lo, float hi) {
-    if (v < lo) return lo;
-    if (v > hi) return hi;
-    return v;
-}
-
-float MoveToward(float a, float b, float d) {
-    if (std::abs(b - a) <= d) return b;
-    return a + d * (b > a ? 1.0f : -1.0f);
-}
 
 // A free function, not a member: the hop runs on another component (the box the avatar hit),
 // so it must not hold the avatar by a raw pointer.
@@ -65,7 +54,7 @@ Routine ToStation(Ref<PlayerMovement> self, Ref<InteractionHandler> interHan, bo
         co_return;
     }
     if (!interHan) co_return;
-    const Curve* curve = GameManager::instance ? &GameManager::instance->popCurve : nullptr;
+    const Curve* curve = PopCurve();
     Routine walk = ExtensionMethod::MoveObject(&self->transform(), interHan->transform().position(),
                                                self->transform().rotation(), 4.0f, true, curve, false);
     co_await std::move(walk);
@@ -107,14 +96,7 @@ void PlayerMovement::Move() {
 
     // Only keys and sticks lean the avatar; a drag steers it without turning.
     targetRot = AngleAxis(Input::GetAxis("Horizontal") * kLeanDegrees, Vec3(0, 1, 0));
-    const Quat current = transform().rotation();
-    const float d = std::min(std::abs(glm::dot(current, targetRot)), 1.0f);
-    if (d > 0.999999f) {
-        transform().SetRotation(targetRot);
-    } else {
-        const float angle = 2.0f * std::acos(d) * kRad2Deg;
-        transform().SetRotation(SlerpUnclamped(current, targetRot, std::min(1.0f, kTurnDegreesPerSecond * dt / angle)));
-    }
+    transform().SetRotation(RotateTowards(transform().rotation(), targetRot, kTurnDegreesPerSecond * dt));
     speedMul = 1.0f;
 }
 
@@ -122,9 +104,9 @@ float PlayerMovement::GetTouchAxis() {
     const float step = kTouchAxisRate * Time::DeltaTime();
     if (Input::TouchCount() > 0) {
         const float target = Input::GetTouch(0).deltaPosition.x / touchDeltaX;
-        touchAcc = std::clamp(MoveToward(touchAcc, target, step), -1.0f, 1.0f);
+        touchAcc = std::clamp(MoveTowards(touchAcc, target, step), -1.0f, 1.0f);
     } else {
-        touchAcc = MoveToward(touchAcc, 0.0f, step);
+        touchAcc = MoveTowards(touchAcc, 0.0f, step);
     }
     return touchAcc;
 }
@@ -143,7 +125,7 @@ void PlayerMovement::ChangeGun(int ind) {
     if (!gunCon) return;
     gunCon->gameObject().SetActive(true);
     canShoot = true;
-    const Curve* curve = GameManager::instance ? &GameManager::instance->popCurve : nullptr;
+    const Curve* curve = PopCurve();
     StartRoutine(ExtensionMethod::Roll(&gunCon->transform(), AngleAxis(180.0f, Vec3(0, 1, 0)), Vec3(0, 1, 0), 2.0f,
                                        curve, true, true));
 }
@@ -176,11 +158,7 @@ void PlayerMovement::Shoot() {
 
 void PlayerMovement::ReleaseBullet() {
     lastShoot = Time::SinceLevelLoad();
-    Bullet* bullet = nullptr;
-    while (!inactiveBullets.empty() && !bullet) {
-        bullet = inactiveBullets.front().Get();
-        inactiveBullets.erase(inactiveBullets.begin());
-    }
+    Bullet* bullet = TakeFront(inactiveBullets);
     if (bullet) {
         bullet->gameObject().SetActive(true);
     } else if (bulletObj) {

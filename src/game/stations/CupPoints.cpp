@@ -62,7 +62,7 @@ void CupPoints::PlaceCup() {
     if (lr) lr->SetEnabled(false);
     if (cupFX) cupFX->Play();
     if (painCon) {
-        const Curve* curve = GameManager::instance ? &GameManager::instance->popCurve : nullptr;
+        const Curve* curve = PopCurve();
         StartRoutine(ExtensionMethod::PopObj(&painCon->transform(), curve, kPopSpeed, 0.0f, 0.0f, true, false));
     }
     StartRoutine(ColorIt(1, kFadeSpeed));
@@ -73,7 +73,7 @@ void CupPoints::RemoveCup() {
     if (meshRen) meshRen->SetEnabled(false);
     if (cupFX) cupFX->Play();
     if (painCon) {
-        const Curve* curve = GameManager::instance ? &GameManager::instance->depopCurve : nullptr;
+        const Curve* curve = DepopCurve();
         StartRoutine(ExtensionMethod::PopObj(&painCon->transform(), curve, kPopSpeed, 0.0f, 0.0f, true, false));
     }
     StartRoutine(ColorIt(-1, kFadeSpeed));

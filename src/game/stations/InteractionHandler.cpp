@@ -19,6 +19,7 @@
 #include "game/stations/MassageHand.h"
 #include "game/stations/PainController.h"
 #include "game/toolkit/ExtensionMethod.h"
+#include "game/toolkit/GameMath.h"
 
 namespace game {
 using namespace engine;
@@ -32,16 +33,6 @@ constexpr float kPainCastLength = 10.0f;
 constexpr int kStarRemoval = 5;
 constexpr float kStationCamTilt = 40.0f;
 const Vec3 kDown(0.0f, -1.0f, 0.0f);
-
-// Not std::clamp: designer bounds may come the wrong way round (a negative boundaryX), which
-// std::clamp leaves undefined; the lower bound is tested first and wins then.
-float ClampMinFirst(float v, float lo, float hi) {
-    if (v < lo) return lo;
-    if (v > hi) return hi;
-    return v;
-}
-
-const Curve* PopCurve() { return GameManager::instance ? &GameManager::instance->popCurve : nullptr; }
 
 // The controller's routines run on other components (the avatar, the station), so they hold it
 // by Ref and stop quietly if it goes away.
@@ -121,14 +112,7 @@ void InteractionHandler::Move() {
 
     // Only keys and sticks tilt the hand; a drag steers it without turning it.
     gunTarRot = AngleAxis(axis * kTiltDegrees, Vec3(0, 1, 0)) * FromEuler(gunInitRot);
-    const Quat current = hand.rotation();
-    const float d = std::min(std::abs(glm::dot(current, gunTarRot)), 1.0f);
-    const float angle = 2.0f * std::acos(d) * kRad2Deg;
-    const float step = kTurnDegreesPerSecond * dt;
-    if (d > 0.999999f || angle <= step)
-        hand.SetRotation(gunTarRot);
-    else
-        hand.SetRotation(SlerpUnclamped(current, gunTarRot, step / angle));
+    hand.SetRotation(RotateTowards(hand.rotation(), gunTarRot, kTurnDegreesPerSecond * dt));
 
     if (PlayerMovement::instance) PlayerMovement::instance->transform().SetPosition(hand.position());
 }

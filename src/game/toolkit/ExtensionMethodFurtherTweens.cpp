@@ -9,6 +9,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Image.h"
 #include "game/toolkit/ExtensionMethod.h"
+#include "game/toolkit/GameMath.h"
 
 namespace game {
 using namespace engine;
@@ -241,7 +242,7 @@ Routine ExtensionMethod::FillImageMeter(Ref<Image> img, float init, float final,
         const float v = init + (final - init) * a;
         if (!img) co_return;
         img->fillAmount = v;
-        const float percent = std::nearbyint(v * 100.0f);
+        const float percent = RoundHalfEven(v * 100.0f);
         if (txt && std::fabs(percent) < 1e9f) {
             // Written into the label's own buffer: a text this short never allocates.
             char buf[16];
@@ -252,7 +253,7 @@ Routine ExtensionMethod::FillImageMeter(Ref<Image> img, float init, float final,
         if (a >= 1.0f) break;
         co_await NextFrame{};
     }
-    if (txt && std::nearbyint(final * 100.0f) == 100.0f) txt->gameObject().SetActive(false);
+    if (txt && RoundHalfEven(final * 100.0f) == 100.0f) txt->gameObject().SetActive(false);
     if (!img) co_return;
     img->fillAmount = final;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/render/RenderTexture.h"
 #include "game/toolkit/ExtensionMethod.h"
+#include "game/toolkit/GameMath.h"
 
 namespace game {
 using namespace engine;
@@ -50,9 +51,8 @@ std::shared_ptr<Texture> ExtensionMethod::TexResize(const Texture& texture, int 
 }
 
 Color ExtensionMethod::GetPixelFromUV(Vec2 texCoord, const Texture& tex) {
-    // nearbyint rounds halves to the even neighbour in the default rounding mode.
-    const float x = std::nearbyint(texCoord.x * float(tex.width()));
-    const float y = std::nearbyint(texCoord.y * float(tex.height()));
+    const float x = RoundHalfEven(texCoord.x * float(tex.width()));
+    const float y = RoundHalfEven(texCoord.y * float(tex.height()));
     if (!(std::fabs(x) < 1e9f) || !(std::fabs(y) < 1e9f))
         throw std::out_of_range("GetPixelFromUV: texture coordinates far outside the texture");
     return tex.GetPixel(int(x), int(y));

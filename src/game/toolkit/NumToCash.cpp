@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/core/FloatText.h"
+#include "game/toolkit/GameMath.h"
 
 namespace game {
 namespace {
@@ -47,9 +48,6 @@ std::string WholeDigits(double num, bool& negative) {
 }
 
 std::string Signed(bool negative, std::string text) { return negative ? "-" + text : text; }
-
-// Halves go to the even neighbour, in single precision like the rest of the formatter.
-float RoundHalfEven(float v) { return std::nearbyint(v); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "engine/scene/SceneObject.h"
 #include "game/flow/GameManager.h"
 #include "game/player/PlayerMovement.h"
+#include "game/toolkit/Pool.h"
 #include "game/track/AutoDestruct.h"
 
 namespace game {
@@ -141,12 +142,8 @@ int SpawnController::GetObsInd() {
 SceneObject& SpawnController::SetPool(const SceneObject& tmpl, Transform* spawnCon, const TrackPool& poolList,
                                       bool skipPool) {
     const TrackPool pool = poolList ? poolList : MakeTrackPool();
-    while (!pool->empty() && !skipPool) {
-        Transform* front = pool->front().Get();
-        pool->erase(pool->begin());
-        // An object destroyed while pooled (by anything else) simply leaves the pool.
-        if (front) return front->gameObject();
-    }
+    if (!skipPool)
+        if (Transform* front = TakeFront(*pool)) return front->gameObject();
     SceneObject& clone = Scene::Clone(tmpl, spawnCon, false);
     clone.SetName(CloneName(tmpl));
     clone.SetActive(false);
