@@ -89,7 +89,10 @@ float SegmentBoxDistance2(Vec3 a, Vec3 b, const Placed& box) {
         }
     }
     cuts[n++] = 1.0f;
-    std::sort(cuts, cuts + n);
+    // At most eight cuts: insertion sort. (GCC 12 at -O2 takes std::sort here for a read past
+    // the array, a false -Warray-bounds.)
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
     float best = std::numeric_limits<float>::max();
     for (int k = 0; k + 1 < n; ++k) {
         const float t0 = cuts[k], t1 = cuts[k + 1];
