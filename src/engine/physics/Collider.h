@@ -62,8 +62,6 @@ public:
 
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mesh };
     Kind kind() const { return kind_; }
-    /// True while queries and trigger reports can see the collider.
-    bool IsInWorld() const { return membership_ != 0; }
 
 protected:
     explicit Collider(Kind kind) : kind_(kind) {}

@@ -43,9 +43,6 @@ public:
     Mat4 WorldToLocalMatrix() const;
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
-    /// Rotation only (no scale).
-    Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
-    Vec3 InverseTransformDirection(Vec3 world) const { return glm::inverse(rotation()) * world; }
     /// Moves by `delta` in world space.
     void Translate(Vec3 delta) { SetPosition(position() + delta); }
 

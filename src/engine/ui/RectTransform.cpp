@@ -17,19 +17,9 @@ void RectTransform::SetAnchoredPosition(Vec2 position) {
     UpdatePlacement();
 }
 
-void RectTransform::SetSizeDelta(Vec2 size) {
-    sizeDelta = size;
-    UpdatePlacement();
-}
-
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
     anchorMin = min;
     anchorMax = max;
-    UpdatePlacement();
-}
-
-void RectTransform::SetPivot(Vec2 p) {
-    pivot = p;
     UpdatePlacement();
 }
 

@@ -29,9 +29,7 @@ public:
     /// The setters place the element at once; writing the fields directly takes effect at the
     /// next layout (every frame, before OnStart and again before drawing).
     void SetAnchoredPosition(Vec2 position);
-    void SetSizeDelta(Vec2 size);
     void SetAnchors(Vec2 min, Vec2 max);
-    void SetPivot(Vec2 p);
 
     /// The element's rect inside `parent` (screen pixels, before any transform scale) at `scale`
     /// screen pixels per canvas unit.
