@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/core/Random.h"
-#include "engine/core/ServicesKit.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -16,6 +15,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "game/flow/ServicesKit.h"
 #include "game/flow/UIManager.h"
 #include "game/player/PlayerMovement.h"
 #include "game/stations/InteractionArea.h"
@@ -28,7 +28,7 @@ namespace game {
 void GameManager::OnCreate() {
     instance = this;
     diamondImgs.clear();
-    engine::ServicesKit::Setup();
+    ServicesKit::Setup();
     engine::Time::SetTargetFrameRate(30);
 }
 

@@ -1,5 +1,5 @@
-#include "engine/core/ServicesKit.h"
+#include "game/flow/ServicesKit.h"
 
-namespace engine::ServicesKit {
+namespace game::ServicesKit {
 void Setup() {}
-}  // namespace engine::ServicesKit
+}  // namespace game::ServicesKit

@@ -2,7 +2,7 @@
 // build; the game makes its one set-up call and relies on nothing it does.
 #pragma once
 
-namespace engine::ServicesKit {
+namespace game::ServicesKit {
 /// Safe to call any number of times.
 void Setup();
-}  // namespace engine::ServicesKit
+}  // namespace game::ServicesKit
