@@ -21,8 +21,8 @@ struct InstanceData {
     Vec4 model[4];   ///< columns of local-to-world
     Vec4 normal[3];  ///< columns of the inverse transpose (w unused)
     Color color;
-    Color oilColor;
-    Vec4 params;       ///< flash, emission, fill amount, 1 = lit
+    Color fillColor;
+    Vec4 params;       ///< flash, emission, fill level, 1 = lit
     Vec4 uvTransform;  ///< scale.xy, offset.xy
 };
 

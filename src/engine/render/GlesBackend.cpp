@@ -39,7 +39,7 @@ layout(location = 7) in vec3 iNormal0;
 layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec4 iOilColor;
+layout(location = 11) in vec4 iFillColor;
 layout(location = 12) in vec4 iParams;
 layout(location = 13) in vec4 iUvTransform;
 uniform mat4 uViewProjection;
@@ -48,7 +48,7 @@ out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
-out vec4 vOilColor;
+out vec4 vFillColor;
 out vec4 vParams;
 out float vLevel;
 void main() {
@@ -57,7 +57,7 @@ void main() {
     vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
     vUv = aUv * iUvTransform.xy + iUvTransform.zw;
     vColor = iColor;
-    vOilColor = iOilColor;
+    vFillColor = iFillColor;
     vParams = iParams;
     vLevel = (aPosition.y - uMeshHeight.x) * uMeshHeight.y;
     gl_Position = uViewProjection * world;
@@ -70,7 +70,7 @@ in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vOilColor;
+in vec4 vFillColor;
 in vec4 vParams;  // flash, emission, fill amount, lit
 in float vLevel;
 uniform sampler2D uTexture;
@@ -83,7 +83,7 @@ uniform vec2 uFog;  // start, 1 / (end - start); 0 turns it off
 uniform vec3 uFogColor;
 out vec4 outColor;
 void main() {
-    vec4 base = (vLevel < vParams.z ? vOilColor : vColor) * texture(uTexture, vUv);
+    vec4 base = (vLevel < vParams.z ? vFillColor : vColor) * texture(uTexture, vUv);
     vec3 rgb = base.rgb;
     if (vParams.w > 0.5) {
         vec3 n = normalize(vNormal);

@@ -24,9 +24,9 @@ enum class MaterialShader { Lit, Unlit };
 ///  "_Color"      base colour (default white); its alpha matters with Alpha blending
 ///  "_Flash"      0..1 brightens the whole surface toward white
 ///  "_Emission"   adds the base colour again, unlit (0: none)
-///  "_FillAmount" liquid level as a fraction of the mesh's local height (0 bottom, 1 top):
-///                below it the surface shows "_OilColor", above it "_Color"
-///  "_OilColor"   the liquid's colour (default amber)
+/// and the fill, whose two properties the material names itself (NameFillProperties): a fill
+/// level as a fraction of the mesh's local height (0 bottom, 1 top), below which the surface
+/// shows the fill colour instead of "_Color".
 class Material {
 public:
     explicit Material(std::string name = {}, MaterialShader shader = MaterialShader::Lit);
@@ -41,9 +41,14 @@ public:
 
     float GetFloat(std::string_view property) const;  ///< 0 when never set
     void SetFloat(std::string_view property, float value);
-    Color GetColor(std::string_view property) const;  ///< white when never set (amber for "_OilColor")
+    Color GetColor(std::string_view property) const;  ///< white when never set
     void SetColor(std::string_view property, Color value);
-    bool HasProperty(std::string_view property) const;
+    /// Names the float property that is the fill level and the colour property that is the fill
+    /// colour; values already set under those names move into the fill. Unnamed (as made), the
+    /// material has no fill.
+    void NameFillProperties(std::string_view level, std::string_view color);
+    const std::string& fillLevelName() const { return fillLevelName_; }
+    const std::string& fillColorName() const { return fillColorName_; }
 
     Color color() const { return color_; }
     void SetColor(Color value) { color_ = value; }
@@ -57,8 +62,8 @@ public:
     // The drawn properties, read by the renderer every frame without a name look-up.
     float flash() const { return flash_; }
     float emission() const { return emission_; }
-    float fillAmount() const { return fillAmount_; }
-    Color oilColor() const { return oilColor_; }
+    float fillLevel() const { return fillLevel_; }
+    Color fillColor() const { return fillColor_; }
 
     /// Id of the renderer that owns this copy (0: a shared asset nobody may write through a renderer).
     uint64_t owner() const { return owner_; }
@@ -69,10 +74,11 @@ private:
 
     std::string name_;
     Color color_{1.0f};
-    Color oilColor_{0.95f, 0.62f, 0.12f, 1.0f};
+    Color fillColor_{1.0f};
     float flash_ = 0.0f;
     float emission_ = 0.0f;
-    float fillAmount_ = 0.0f;
+    float fillLevel_ = 0.0f;
+    std::string fillLevelName_, fillColorName_;
     std::shared_ptr<Texture> mainTexture_;
     std::vector<std::pair<std::string, float>> floats_;
     std::vector<std::pair<std::string, Color>> colors_;

@@ -157,7 +157,9 @@ std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& 
 }
 
 std::shared_ptr<void> LoadMaterial(const Json& def, const std::filesystem::path&, ReadContext& ctx) {
-    CheckKeys(def, {"shader", "blend", "doubleSided", "color", "texture", "offset", "scale", "floats", "colors"}, ctx);
+    CheckKeys(def,
+              {"shader", "blend", "doubleSided", "color", "texture", "offset", "scale", "fill", "floats", "colors"},
+              ctx);
     const std::string shader = Choice(def, "shader", {"lit", "unlit"}, ctx);
     auto m = std::make_shared<Material>(AssetName(ctx), shader == "lit" ? MaterialShader::Lit : MaterialShader::Unlit);
     const std::string blend = Choice(def, "blend", {"opaque", "alpha", "additive"}, ctx);
@@ -167,6 +169,29 @@ std::shared_ptr<void> LoadMaterial(const Json& def, const std::filesystem::path&
     m->SetMainTexture(Optional<std::shared_ptr<Texture>>(def, "texture", nullptr, ctx));
     m->mainTextureOffset = Optional<Vec2>(def, "offset", Vec2(0.0f), ctx);
     m->mainTextureScale = Optional<Vec2>(def, "scale", Vec2(1.0f), ctx);
+    if (def.contains("fill")) {
+        // Before the properties themselves, which then set the fill's values.
+        ReadContext::Step step(ctx, "fill");
+        const Json& fill = def["fill"];
+        CheckKeys(fill, {"level", "color"}, ctx);
+        std::string names[2];
+        const char* keys[2] = {"level", "color"};
+        for (int i = 0; i < 2; ++i) {
+            if (!fill.contains(keys[i]))
+                ctx.FailWith(std::string("missing key ") + Quoted(keys[i]) + " (the fill names both its properties)");
+            ReadContext::Step key(ctx, keys[i]);
+            const Json& name = fill[keys[i]];
+            // The fill's own values must not be those of a property the shader reads otherwise.
+            const bool taken =
+                name.is_string() && (i == 0 ? name == "_Flash" || name == "_Emission" : name == "_Color");
+            if (!name.is_string() || name.get<std::string>().empty() || taken)
+                ctx.Fail(i == 0 ? "the name of a float property other than \"_Flash\" and \"_Emission\""
+                                : "the name of a colour property other than \"_Color\"",
+                         name);
+            names[i] = name.get<std::string>();
+        }
+        m->NameFillProperties(names[0], names[1]);
+    }
     for (const char* group : {"floats", "colors"}) {
         if (!def.contains(group)) continue;
         ReadContext::Step step(ctx, group);

@@ -137,8 +137,10 @@ InstanceData MakeInstance(const Mat4& m, const Material& mat) {
     for (int i = 0; i < 4; ++i) d.model[i] = m[i];
     for (int i = 0; i < 3; ++i) d.normal[i] = Vec4(n[i], 0.0f);
     d.color = mat.color();
-    d.oilColor = mat.oilColor();
-    d.params = Vec4(mat.flash(), mat.emission(), mat.fillAmount(), mat.shader == MaterialShader::Lit ? 1.0f : 0.0f);
+    d.fillColor = mat.fillColor();
+    // Without a fill, nothing lies below the level, not even a bottom edge that rounds below 0.
+    const float fill = mat.fillLevelName().empty() ? -1.0f : mat.fillLevel();
+    d.params = Vec4(mat.flash(), mat.emission(), fill, mat.shader == MaterialShader::Lit ? 1.0f : 0.0f);
     d.uvTransform = Vec4(mat.mainTextureScale, mat.mainTextureOffset);
     return d;
 }

@@ -102,8 +102,10 @@ TEST_F(Capture, MaterialPropertiesAsDrawn) {
     const Case cases[] = {
         {"plain colour", [](Material&) {}, 0.0f, blue},
         {"flash brightens to white", [](Material& m) { m.SetFloat("_Flash", 1); }, 0.0f, Color(1.0f)},
-        {"below the fill level: oil", [](Material& m) { m.SetFloat("_FillAmount", 0.5f); }, -0.3f, amber},
-        {"above the fill level: glass", [](Material& m) { m.SetFloat("_FillAmount", 0.5f); }, 0.3f, blue},
+        {"below the fill level: the fill colour", [](Material& m) { m.SetFloat("_Level", 0.5f); }, -0.3f, amber},
+        {"above the fill level: the base colour", [](Material& m) { m.SetFloat("_Level", 0.5f); }, 0.3f, blue},
+        {"a fill level under a name the material did not give fills nothing",
+         [](Material& m) { m.SetFloat("_FillAmount", 0.5f); }, -0.3f, blue},
         {"emission doubles the colour", [](Material& m) { m.SetFloat("_Emission", 1); }, 0.0f,
          Color(0.2f, 0.6f, 1.0f, 1.0f)},
     };
@@ -111,7 +113,8 @@ TEST_F(Capture, MaterialPropertiesAsDrawn) {
         scene.Clear();
         Camera& cam = MakeCamera({0, 0, 0}, {0, 0, 0, 1});
         auto m = MakeMaterial(blue, MaterialShader::Unlit);
-        m->SetColor("_OilColor", amber);
+        m->NameFillProperties("_Level", "_Liquid");
+        m->SetColor("_Liquid", amber);
         c.set(*m);
         MakeMesh("box", {0, 0, 6}, m, Vec3(2, 4, 1));
         Draw();

@@ -252,6 +252,12 @@ TEST_F(RenderAssets, BadAssetsAreReportedWithTheirPlace) {
          "/assets/materials/m/texture: expected a texture name from /assets/textures"},
         {R"("materials": { "m": { "floats": { "_Flash": "bright" } } })",
          "/assets/materials/m/floats/_Flash: expected a number"},
+        {R"("materials": { "m": { "fill": { "level": "_Level" } } })",
+         "/assets/materials/m/fill: missing key \"color\""},
+        {R"("materials": { "m": { "fill": { "level": "_Flash", "color": "_Liquid" } } })",
+         "/assets/materials/m/fill/level: expected the name of a float property other than"},
+        {R"("materials": { "m": { "fill": { "level": "_Level", "color": 3 } } })",
+         "/assets/materials/m/fill/color: expected the name of a colour property"},
         {R"("textures": { "t": { "procedural": "dots" } })", "/assets/textures/t/procedural: expected one of"},
         {R"("textures": { "t": { "procedural": "checker", "size": [0, 8] } })", "/assets/textures/t/size: expected"},
         {R"("fonts": { "f": { "system": "../evil" } })", "/assets/fonts/f/system: expected a DejaVu face"},
@@ -306,7 +312,8 @@ TEST_F(RenderAssets, FieldsNameTheirAssetsInTheDump) {
       "assets": {
         "meshes": { "ball": { "primitive": "sphere" } },
         "textures": { "lines": { "procedural": "stripes", "size": [16, 4], "count": 2, "fill": 0.1 } },
-        "materials": { "glass": { "blend": "alpha", "texture": "lines", "scale": [1, -1], "colors": { "_OilColor": [1, 0.5, 0, 1] } } }
+        "materials": { "glass": { "blend": "alpha", "texture": "lines", "scale": [1, -1], "colors": { "_Liquid": [1, 0.5, 0, 1], "_Tint": [0, 1, 0, 1] },
+                                  "floats": { "_Level": 0.25 }, "fill": { "level": "_Level", "color": "_Liquid" } } }
       },
       "scene": [
         { "name": "Bottle", "components": [{ "type": "MeshRenderer", "mesh": "ball", "materials": ["glass"] }] },
@@ -320,7 +327,11 @@ TEST_F(RenderAssets, FieldsNameTheirAssetsInTheDump) {
     const Material& glass = *bottle.GetComponent<MeshRenderer>()->sharedMaterial();
     EXPECT_EQ(glass.blend, BlendMode::Alpha);
     EXPECT_EQ(glass.mainTextureScale, Vec2(1, -1));
-    EXPECT_EQ(glass.GetColor("_OilColor"), Color(1, 0.5f, 0, 1));
+    // The fill's properties feed the shader; any other name is kept as it was given.
+    EXPECT_EQ(glass.fillColor(), Color(1, 0.5f, 0, 1));
+    EXPECT_EQ(glass.fillLevel(), 0.25f);
+    EXPECT_EQ(glass.GetColor("_Liquid"), Color(1, 0.5f, 0, 1));
+    EXPECT_EQ(glass.GetColor("_Tint"), Color(0, 1, 0, 1));
     EXPECT_EQ(glass.mainTexture()->width(), 16);
     EXPECT_EQ(scene.Find("Label")->GetComponent<TextLabel>()->alignment, TextAlign::Left);
 }
