@@ -5,15 +5,12 @@
 #include "engine/core/Curve.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
+#include "support/ExpectNear.h"
 
 using namespace engine;
 
 namespace {
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using testing_support::ExpectNear;
 }  // namespace
 
 TEST(Euler, TurnsZThenXThenYAboutWorldAxes) {

@@ -7,6 +7,7 @@
 
 #include "engine/level/StateDump.h"
 #include "engine/reflect/Description.h"
+#include "engine/reflect/JsonText.h"
 #include "engine/reflect/Record.h"
 #include "support/SceneFixture.h"
 #include "support/TempPath.h"
@@ -179,6 +180,27 @@ TEST_F(LevelTest, BrokenFilesReportFilePointerAndExpectation) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Error(c.text), c.error);
         scene.Clear();
+    }
+}
+
+TEST(JsonDepth, NestingIsReadUpToItsBoundAndRefusedOneLevelPast) {
+    struct Case {
+        int depth;
+        bool accepted;
+    };
+    for (const Case c : {Case{kMaxJsonDepth - 1, true}, Case{kMaxJsonDepth, true}, Case{kMaxJsonDepth + 1, false}}) {
+        SCOPED_TRACE(c.depth);
+        const std::string text = std::string(size_t(c.depth), '[') + std::string(size_t(c.depth), ']');
+        if (c.accepted) {
+            EXPECT_NO_THROW(ParseJson(text, "deep.json"));
+            continue;
+        }
+        try {
+            ParseJson(text, "deep.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const LevelError& e) {
+            EXPECT_NE(std::string(e.what()).find("nested deeper than 2100 levels"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -103,6 +103,46 @@ TEST_F(QueryTest, EquallyNearHitsGoToTheColliderThatJoinedFirst) {
     }
 }
 
+TEST_F(QueryTest, OverlapBoxFindsSettledCollidersInTheQueryTrees) {
+    // Enough still colliders that they leave the movers' list for the trees, the young one
+    // merging into the big one.
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 150; ++i)
+        boxes.push_back(&Box("s" + std::to_string(i), {float(i % 3) * 3.0f, 0, 2.0f * float(i / 3)}, Vec3(1),
+                             i % 2 ? kTarget : kWall));
+    Step(8);
+    ASSERT_EQ(Physics::GetStats().movers, 0u) << "every collider settled";
+    std::vector<Collider*> found;
+    const auto names = [&] {
+        Lines n;
+        for (Collider* c : found) n.push_back(NameOf(c));
+        return n;
+    };
+    struct Case {
+        Vec3 center, half;
+        LayerMask mask;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, Vec3(0.4f), LayerMask::All(), {"s0"}},
+        {{1.5f, 0, 60}, {1.6f, 0.4f, 0.4f}, LayerMask::All(), {"s90", "s91"}},
+        {{3, 0, 61}, {0.4f, 0.4f, 1.2f}, LayerMask::All(), {"s91", "s94"}},
+        {{3, 0, 61}, {0.4f, 0.4f, 1.2f}, LayerMask::Of(kTarget), {"s91"}},
+        {{3, 0, 200}, Vec3(1.0f), LayerMask::All(), {}},
+    };
+    for (const Case& c : cases) {
+        Physics::OverlapBox(c.center, c.half, c.mask, found);
+        EXPECT_EQ(names(), c.expected) << c.center.x << "," << c.center.z;
+    }
+    // One moved, the rest settled: the moved one is found at its new place only.
+    boxes[0]->transform().SetLocalPosition({3, 0, 61});
+    Step(8);
+    Physics::OverlapBox({3, 0, 61}, {0.4f, 0.4f, 1.2f}, LayerMask::All(), found);
+    EXPECT_EQ(names(), (Lines{"s0", "s91", "s94"}));
+    Physics::OverlapBox({0, 0, 0}, Vec3(0.4f), LayerMask::All(), found);
+    EXPECT_EQ(names(), Lines{});
+}
+
 TEST_F(QueryTest, OverlapBoxListsCollidersInJoinOrderOnItsLayers) {
     const auto boxes = ShuffledBoxes(40, [&](int i) -> BoxCollider& {
         return Box("b" + std::to_string(i), {0.1f * float(i), 0, 140.0f - 100.0f * float(i % 2)}, Vec3(1),

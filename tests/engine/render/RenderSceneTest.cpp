@@ -15,17 +15,14 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/TextLabel.h"
 #include "engine/render/Texture.h"
+#include "support/ExpectNear.h"
 #include "support/SceneFixture.h"
 
 namespace {
 using namespace engine;
 using testing_support::SceneFixture;
 
-void ExpectNear(Vec3 a, Vec3 b, float tolerance = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using testing_support::ExpectNear;
 
 const char* const kGateLevel = R"({
   "format": "runner-level/1",
@@ -92,8 +89,8 @@ TEST(WorldBounds, BoxOfTheTransformedMesh) {
         auto& r = o.AddComponent<MeshRenderer>();
         r.mesh = Mesh::Primitive("box");
         SCOPED_TRACE(c.name);
-        ExpectNear(r.bounds().center, c.center);
-        ExpectNear(r.bounds().extents, c.extents);
+        ExpectNear(r.bounds().center, c.center, 1e-3f);
+        ExpectNear(r.bounds().extents, c.extents, 1e-3f);
     }
 }
 
@@ -122,13 +119,13 @@ TEST_F(Projection, WorldToScreenPointAgainstHandComputedValues) {
     cam.orthographicSize = 5.0f;
     for (const Case& c : cases) {
         cam.orthographic = c.orthographic;
-        ExpectNear(cam.WorldToScreenPoint(c.world), c.screen);
-        ExpectNear(cam.ScreenToWorldPoint(c.screen), c.world);
+        ExpectNear(cam.WorldToScreenPoint(c.world), c.screen, 1e-3f);
+        ExpectNear(cam.ScreenToWorldPoint(c.screen), c.world, 1e-3f);
     }
     // Turned to look along +X, screen right is world -Z.
     o.transform().SetEulerAngles({0, 90, 0});
     cam.orthographic = false;
-    ExpectNear(cam.WorldToScreenPoint({1 + 10, 2, -3 - 2.5f}), {75, 100, 10});
+    ExpectNear(cam.WorldToScreenPoint({1 + 10, 2, -3 - 2.5f}), {75, 100, 10}, 1e-3f);
 }
 
 TEST_F(Projection, MainCameraPrefersTheTagThenTheLowestDepth) {
@@ -186,11 +183,11 @@ TEST_F(CameraRig, FollowTargetKeepsItsOffsetAfterTheTargetMoves) {
     follow.offset = {0, 6, -7};
     follow.follow = {0.5f, 1, 1};
     Step();
-    ExpectNear(rig.transform().position(), {0, 6, -7});
+    ExpectNear(rig.transform().position(), {0, 6, -7}, 1e-3f);
     player.transform().SetPosition({2, 0, 10});
     Step();
     // Half of the sideways move, all of the forward one.
-    ExpectNear(rig.transform().position(), {1, 6, 3});
+    ExpectNear(rig.transform().position(), {1, 6, 3}, 1e-3f);
 
     follow.smoothing = 0.5f;
     player.transform().SetPosition({2, 0, 20});

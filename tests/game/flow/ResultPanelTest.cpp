@@ -114,13 +114,14 @@ TEST_F(ResultPanelTest, NextReloadsTheLevelIntoAFreshRun) {
     GameManager::instance->GameCompleted(true, 0.1f);
     Step(30);
     ASSERT_TRUE(Panel("Success").gameObject().activeSelf());
-    const GameManager* ended = GameManager::instance.Get();
+    // Held by Ref: the allocator may hand the ended manager's address to the new one.
+    const Ref<GameManager> ended = GameManager::instance;
     const int loads = LevelManager::LoadsDone();
     UIManager::instance->Next();
     Step();
     EXPECT_EQ(LevelManager::LoadsDone(), loads + 1);
     ASSERT_TRUE(GameManager::instance);
-    EXPECT_NE(GameManager::instance.Get(), ended);
+    EXPECT_FALSE(ended) << "the ended run's manager is gone";
     EXPECT_EQ(GameManager::instance->gameState, GameState::Playing);
     EXPECT_FALSE(Panel("Success").gameObject().activeSelf());
     Step(30);

@@ -100,6 +100,13 @@ TEST_F(StationPropsTest, HealingClampsAndAFullHealHidesThePainSpotForGood) {
     EXPECT_EQ(other.GetHealPercent(), 0.0f);
     EXPECT_EQ(other.sprRen->color.a, 1.0f);
     EXPECT_TRUE(other.coll->enabled());
+    // Healed to exactly 1.0, not past it: healed all the same.
+    other.Heal(0.5f);
+    EXPECT_TRUE(other.coll->enabled());
+    other.Heal(0.5f);
+    EXPECT_EQ(other.GetHealPercent(), 1.0f);
+    EXPECT_FALSE(other.coll->enabled());
+    EXPECT_FALSE(other.sprRen->enabled());
 }
 
 TEST_F(StationPropsTest, TheHandSetsTheCupDownOnlyPastSevenTenthsOfPlaceIt) {

@@ -9,32 +9,21 @@
 #include "engine/render/TextLabel.h"
 #include "engine/ui/Image.h"
 #include "game/toolkit/ExtensionMethod.h"
-#include "support/GameFixture.h"
+#include "support/ExpectNear.h"
+#include "support/TweenFixture.h"
 
 using namespace engine;
 using game::ExtensionMethod;
 
-namespace {
-class Owner : public Component {};
+using testing_support::ExpectNear;
 
-class FurtherTweenTest : public testing_support::GameFixture {
+namespace {
+class FurtherTweenTest : public testing_support::TweenFixture {
 public:
-    FurtherTweenTest() : ownerObject(Make("owner")), target(Make("target")) {
-        owner = &ownerObject.AddComponent<Owner>();
+    FurtherTweenTest() {
         renderer = &target.AddComponent<MeshRenderer>();
         renderer->SetSharedMaterial(0, std::make_shared<Material>("m"));
         Step();
-    }
-    bool Running() const { return owner->RunningRoutineCount() > 0; }
-    /// Steps until the routine ends, calling `each` after every frame; returns the frames run.
-    int RunToEnd(const std::function<void()>& each = {}, int limit = 300) {
-        int frames = 0;
-        while (Running() && frames < limit) {
-            Step();
-            ++frames;
-            if (each) each();
-        }
-        return frames;
     }
     /// A curve node at `pos` with handles at `in` (child 0) and `out` (child 1).
     Transform& Node(const std::string& name, Vec3 pos, Vec3 in, Vec3 out) {
@@ -45,17 +34,8 @@ public:
         return node.transform();
     }
 
-    SceneObject& ownerObject;
-    SceneObject& target;
-    Owner* owner = nullptr;
     MeshRenderer* renderer = nullptr;
-    Curve linear = Curve::Linear(0, 1);
 };
-
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(glm::distance(a, b), 0.0f, eps)
-        << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y << "," << b.z;
-}
 }  // namespace
 
 TEST_F(FurtherTweenTest, EachTweenEndsInItsOwnEndState) {

@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/toolkit/ExtensionMethod.h"
+#include "support/ExpectNear.h"
 #include "support/GameFixture.h"
 
 using namespace engine;
@@ -17,10 +18,7 @@ using game::ExtensionMethod;
 
 namespace {
 
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(glm::distance(a, b), 0.0f, eps)
-        << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y << "," << b.z;
-}
+using testing_support::ExpectNear;
 
 class CurveTest : public testing_support::GameFixture {
 public:

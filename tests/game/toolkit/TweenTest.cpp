@@ -8,42 +8,21 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/toolkit/ExtensionMethod.h"
-#include "support/GameFixture.h"
+#include "support/ExpectNear.h"
+#include "support/TweenFixture.h"
 
 using namespace engine;
 using game::ExtensionMethod;
 
-namespace {
-/// Any component will do as an owner; tweens never look at theirs.
-class Owner : public Component {};
+using testing_support::ExpectNear;
 
-class TweenTest : public testing_support::GameFixture {
+namespace {
+class TweenTest : public testing_support::TweenFixture {
 public:
-    TweenTest() : ownerObject(Make("owner")), target(Make("target")) {
-        owner = &ownerObject.AddComponent<Owner>();
+    TweenTest() {
         Step();  // tweens read the frame delta from their very first step
     }
-    bool Running() const { return owner->RunningRoutineCount() > 0; }
-    /// Frames until the tween's routine has ended (it counts the frame in which it ends).
-    int FramesToFinish(int limit = 200) {
-        int frames = 0;
-        while (Running() && frames < limit) {
-            Step();
-            ++frames;
-        }
-        return frames;
-    }
-
-    SceneObject& ownerObject;
-    SceneObject& target;
-    Owner* owner = nullptr;
-    Curve linear = Curve::Linear(0, 1);
 };
-
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(glm::distance(a, b), 0.0f, eps)
-        << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y << "," << b.z;
-}
 }  // namespace
 
 TEST_F(TweenTest, EndActionComesOneWaitAfterLerpReachesOne) {
@@ -70,7 +49,7 @@ TEST_F(TweenTest, EndActionComesOneWaitAfterLerpReachesOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         owner->StartRoutine(c.make(*this));
-        EXPECT_EQ(FramesToFinish(), 15);
+        EXPECT_EQ(RunToEnd(), 15);
     }
 }
 
@@ -108,7 +87,7 @@ TEST_F(TweenTest, MoveObjectTurnsOnTimeNotOnTheCurveAndEndsAsAsked) {
     ExpectNear(t.position(), Vec3(0));
     EXPECT_NEAR(Angle(t.rotation(), Quat(1, 0, 0, 0)), 45.0f, 0.5f);
     Ref<SceneObject> ref = &target;
-    FramesToFinish();
+    RunToEnd();
     EXPECT_FALSE(ref) << "destroy: true";
 }
 
@@ -118,13 +97,13 @@ TEST_F(TweenTest, RollTurnsByEulerAnglesPerAxisAndEndsWhereItStarted) {
     owner->StartRoutine(ExtensionMethod::Roll(&t, half, {0, 1, 0}, 2.0f, &linear, true, true));
     Step(7);  // lerp 0.5333: 192 degrees of the turn done, 168 from where it started
     EXPECT_NEAR(Angle(t.localRotation(), half), 168.0f, 0.1f);
-    FramesToFinish();
+    RunToEnd();
     EXPECT_NEAR(Angle(t.localRotation(), half), 0.0f, 0.05f);
 
     // Two axes: Euler angles on each, not a turn about the (1, 1, 0) vector.
     const Curve quarter = Curve::Linear(0, 0.25f);
     owner->StartRoutine(ExtensionMethod::Roll(&t, Quat(1, 0, 0, 0), {1, 1, 0}, 2.0f, &quarter, false, true));
-    FramesToFinish();
+    RunToEnd();
     EXPECT_NEAR(Angle(t.localRotation(), FromEuler({90, 90, 0})), 0.0f, 0.05f);
     EXPECT_FALSE(target.activeSelf());
 }
@@ -140,14 +119,14 @@ TEST_F(TweenTest, PopObjWaitsOnceThenRestoresItsScaleWhenHiding) {
     // Resumed from the start wait mid-frame, its first scale step's end-of-frame wait falls in the
     // same frame: two steps of 2/30 by the frame's end.
     EXPECT_NEAR(t.localScale().x, 2.0f * 2.0f * 2.0f / 30.0f, 1e-4f);
-    FramesToFinish();
+    RunToEnd();
     EXPECT_FALSE(target.activeSelf());
     ExpectNear(t.localScale(), Vec3(2));
 
     // dontReset keeps the last scale written: half of the start for a curve that ends at 0.5.
     const Curve toHalf = Curve::Linear(0, 0.5f);
     owner->StartRoutine(ExtensionMethod::PopObj(&t, &toHalf, 2.0f, 0.0f, 0.0f, false, true));
-    FramesToFinish();
+    RunToEnd();
     EXPECT_NEAR(t.localScale().x, 1.0f, 1e-3f);
 }
 
@@ -214,7 +193,7 @@ TEST_F(TweenTest, FlashAndInterfaceTweensEndAsTheirFlagsSay) {
     const Curve fall = Curve::Linear(1, 0);
     owner->StartRoutine(ExtensionMethod::OpenCanvasGroup(&group, 2.0f, false, &fall));
     EXPECT_TRUE(panel.activeSelf()) << "activated at the start";
-    FramesToFinish();
+    RunToEnd();
     EXPECT_FALSE(panel.activeSelf());
     EXPECT_NEAR(group.alpha, 0.0f, 1e-5f);
 
@@ -226,7 +205,7 @@ TEST_F(TweenTest, FlashAndInterfaceTweensEndAsTheirFlagsSay) {
     Step(7);
     EXPECT_GT(rect.anchoredPosition.x, 10.0f);
     EXPECT_LT(rect.anchoredPosition.x, 110.0f);
-    FramesToFinish();
+    RunToEnd();
     EXPECT_EQ(rect.anchoredPosition, Vec2(110, 220));
     EXPECT_FALSE(icon.activeSelf());
 }

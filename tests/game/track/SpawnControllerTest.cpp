@@ -147,6 +147,32 @@ TEST_F(SpawnControllerTest, LooksAheadOneSetPerFrameUntilMaxSpawnDis) {
     EXPECT_EQ(s.lastPos, end) << "nothing more, however close the avatar comes";
 }
 
+TEST_F(SpawnControllerTest, NoSetStartsWithinOneSpacingOfMaxSpawnDis) {
+    struct Case {
+        float cursor;
+        bool places;
+    };
+    // maxSpawnDis 60, spacing 4: the last set may start before 56, none from there on.
+    for (const Case c : {Case{55.5f, true}, Case{56.0f, false}, Case{58.0f, false}, Case{59.9f, false}}) {
+        SCOPED_TRACE(c.cursor);
+        scene.Clear();
+        SpawnController& s =
+            Load(ItemSpawner(
+                     R"("initialCounts": 1, "maxCount": 1, "spacing": 4, "updateIntervalDis": 30, "maxSpawnDis": 60)"),
+                 "Items");
+        Step();
+        // The avatar stands just behind the cursor, well inside the look-ahead.
+        game::PlayerMovement& avatar = *game::PlayerMovement::instance;
+        avatar.verSpeed = 0.0f;
+        avatar.pos = Vec3(0.0f, 0.0f, c.cursor - 1.0f);
+        avatar.transform().SetPosition(avatar.pos);
+        s.lastPos = Vec3(0.0f, 0.0f, c.cursor);
+        Step();
+        // A set placed moves the cursor on past it.
+        EXPECT_EQ(s.lastPos.z > c.cursor, c.places) << "cursor now at " << s.lastPos.z;
+    }
+}
+
 TEST_F(SpawnControllerTest, ObstacleSetsFollowTheLayoutAndNeverRepeatAFamily) {
     SpawnController& s =
         Load(ObstacleSpawner(kLayout, R"("initialCounts": 1, "spacing": 3, "initialOffset": [0, 0, 20])"), "Obstacles");
