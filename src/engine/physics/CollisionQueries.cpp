@@ -1,5 +1,9 @@
 // The query tree Bullet searches (still colliders in a balanced tree, movers in a flat list) and
 // the casts and overlaps over it.
+//
+// Index of this file:
+// [SECTION] the query tree
+// [SECTION] casts and overlaps
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -13,7 +17,7 @@
 
 namespace engine::detail {
 
-// ---- the query tree
+// [SECTION] the query tree
 
 namespace {
 
@@ -178,7 +182,7 @@ void QueryTree::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const 
     aabbMax = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
 }
 
-// ---- casts and overlaps
+// [SECTION] casts and overlaps
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include "engine/tools/DevOverlay.h"
 
 // Index of this file:
-// [SECTION] state
 // [SECTION] values in file form
+// [SECTION] state
 // [SECTION] field widgets
 // [SECTION] windows
 // [SECTION] public API
@@ -105,7 +105,19 @@ struct TuningPanel::Impl {
     void TreeNode(SceneObject& o);
     void ObjectWindow(Scene& scene);
     void ComponentFields(Scene& scene, Component& c, const DescribedType& type);
+    /// One field's widget, by the kind of field.
     void Field(Scene& scene, Component& c, const FieldInfo& f);
+    void StateField(const Json& v, const char* label);
+    void BoolField(Component& c, const FieldInfo& f, const Json& v, const char* label);
+    void IntField(Component& c, const FieldInfo& f, const Json& v, const char* label);
+    void FloatField(Component& c, const FieldInfo& f, const Json& v, const char* label);
+    void VectorField(Component& c, const FieldInfo& f, const Json& v, const char* label);
+    void ColorField(Component& c, const FieldInfo& f, const Json& v, const char* label);
+    void EnumField(Component& c, const FieldInfo& f, const Json& v, const char* label);
+    void LayerMaskField(Component& c, const FieldInfo& f, const Json& v, const char* label);
+    void RefField(Scene& scene, Component& c, const FieldInfo& f, const Json& v, const char* label);
+    void CurveField(Component& c, const FieldInfo& f, const Json& v, const char* label);
+    void TextField(Component& c, const FieldInfo& f, const Json& v, const char* label);
     void Operations(Component& c, const DescribedType& type);
     void StatsWindow();
     void ReloadErrorWindow();
@@ -183,159 +195,190 @@ void TuningPanel::Impl::Field(Scene& scene, Component& c, const FieldInfo& f) {
     const char* label = f.name.c_str();
     ImGui::PushID(f.name.c_str());
     if (f.isState) {
-        // Working fields: what the game is doing, never set by hand.
-        const std::string text = v.is_string() ? v.get<std::string>() : LevelText::Format(v);
-        ImGui::TextDisabled("%s", label);
-        ImGui::SameLine(ImGui::GetWindowWidth() * 0.4f);
-        ImGui::TextDisabled("%s", text.size() > 120 ? (text.substr(0, 117) + "...").c_str() : text.c_str());
+        StateField(v, label);
         ImGui::PopID();
         return;
     }
     switch (f.hint.kind) {
-        case Kind::Bool: {
-            bool b = v.is_boolean() && v.get<bool>();
-            if (ImGui::Checkbox(label, &b)) Apply(c, f, b);
+        case Kind::Bool:
+            BoolField(c, f, v, label);
             break;
-        }
-        case Kind::Int: {
-            int i = v.is_number() ? v.get<int>() : 0;
-            if (ImGui::DragInt(label, &i, 0.2f)) Apply(c, f, i);
+        case Kind::Int:
+            IntField(c, f, v, label);
             break;
-        }
-        case Kind::Float: {
-            float x = v.is_number() ? v.get<float>() : 0.0f;
-            if (ImGui::DragFloat(label, &x, DragSpeed(x), 0.0f, 0.0f, "%.3f")) Apply(c, f, x);
+        case Kind::Float:
+            FloatField(c, f, v, label);
             break;
-        }
         case Kind::Vec2:
         case Kind::Vec3:
-        case Kind::Rotation: {
-            float xyz[3] = {0, 0, 0};
-            for (size_t i = 0; i < v.size() && i < 3; ++i) xyz[i] = v[i].get<float>();
-            const float speed =
-                f.hint.kind == Kind::Rotation ? 0.5f : DragSpeed(std::max(std::abs(xyz[0]), std::abs(xyz[1])));
-            const bool changed = f.hint.kind == Kind::Vec2 ? ImGui::DragFloat2(label, xyz, speed, 0, 0, "%.3f")
-                                                           : ImGui::DragFloat3(label, xyz, speed, 0, 0, "%.3f");
-            if (changed) {
-                Json out = Json::array({xyz[0], xyz[1]});
-                if (f.hint.kind != Kind::Vec2) out.push_back(xyz[2]);
-                Apply(c, f, out);
-            }
+        case Kind::Rotation:
+            VectorField(c, f, v, label);
             break;
-        }
-        case Kind::Color: {
-            float rgba[4] = {1, 1, 1, 1};
-            for (size_t i = 0; i < v.size() && i < 4; ++i) rgba[i] = v[i].get<float>();
-            if (ImGui::ColorEdit4(label, rgba, ImGuiColorEditFlags_Float))
-                Apply(c, f, Json::array({rgba[0], rgba[1], rgba[2], rgba[3]}));
+        case Kind::Color:
+            ColorField(c, f, v, label);
             break;
-        }
-        case Kind::Enum: {
-            const std::string current = v.is_string() ? v.get<std::string>() : "";
-            if (ImGui::BeginCombo(label, current.c_str())) {
-                for (std::string_view name : f.hint.names) {
-                    const std::string n(name);
-                    if (ImGui::Selectable(n.c_str(), n == current)) Apply(c, f, n);
-                }
-                ImGui::EndCombo();
-            }
+        case Kind::Enum:
+            EnumField(c, f, v, label);
             break;
-        }
-        case Kind::LayerMask: {
-            if (ImGui::TreeNode(label, "%s  %s", label, LevelText::Format(v).c_str())) {
-                for (int i = 0; i < Layers::kCount; ++i) {
-                    const std::string& name = Layers::LayerToName(i);
-                    if (name.empty()) continue;
-                    bool on = std::find(v.begin(), v.end(), Json(name)) != v.end();
-                    if (ImGui::Checkbox(name.c_str(), &on)) {
-                        Json out = Json::array();
-                        for (int k = 0; k < Layers::kCount; ++k) {
-                            const std::string& n = Layers::LayerToName(k);
-                            if (n.empty()) continue;
-                            const bool was = std::find(v.begin(), v.end(), Json(n)) != v.end();
-                            if (k == i ? on : was) out.push_back(n);
-                        }
-                        Apply(c, f, out);
-                    }
-                }
-                ImGui::TreePop();
-            }
+        case Kind::LayerMask:
+            LayerMaskField(c, f, v, label);
             break;
-        }
-        case Kind::Ref: {
-            // A picker of the objects that can be the target.
-            const std::string current = v.is_object() ? v["ref"].get<std::string>() : "None";
-            if (ImGui::BeginCombo(label, current.c_str())) {
-                if (ImGui::Selectable("None", v.is_null())) Apply(c, f, nullptr);
-                objects.clear();
-                scene.CollectObjects(objects);
-                for (SceneObject* t : scene.templates()) objects.push_back(t);
-                for (SceneObject* o : objects) {
-                    if (!f.hint.accepts || !f.hint.accepts(*o)) continue;
-                    const std::string path = o->Path();
-                    ImGui::PushID(o);
-                    if (ImGui::Selectable(path.c_str(), path == current))
-                        Apply(c, f, Json{{"ref", path.rfind("template:", 0) == 0 ? path : "/" + path}});
-                    ImGui::PopID();
-                }
-                ImGui::EndCombo();
-            }
+        case Kind::Ref:
+            RefField(scene, c, f, v, label);
             break;
-        }
-        case Kind::Curve: {
-            if (ImGui::TreeNode(label)) {
-                std::vector<CurveKey> keys;
-                for (const Json& k : v)
-                    keys.push_back({k[0].get<float>(), k[1].get<float>(), k[2].get<float>(), k[3].get<float>()});
-                if (!keys.empty()) {
-                    const Curve curve(keys);
-                    float samples[48];
-                    const float t0 = keys.front().time, t1 = keys.back().time;
-                    for (int i = 0; i < 48; ++i) samples[i] = curve.Evaluate(t0 + (t1 - t0) * float(i) / 47.0f);
-                    ImGui::PlotLines("##plot", samples, 48, 0, nullptr, FLT_MAX, FLT_MAX, ImVec2(0, 60));
-                }
-                bool changed = false;
-                for (size_t i = 0; i < keys.size(); ++i) {
-                    ImGui::PushID(int(i));
-                    changed |= ImGui::DragFloat4("key", &keys[i].time, 0.01f, 0, 0, "%.2f");
-                    ImGui::PopID();
-                }
-                if (changed) {
-                    Json out = Json::array();
-                    for (const CurveKey& k : keys)
-                        out.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
-                    Apply(c, f, out);
-                }
-                ImGui::TreePop();
-            }
+        case Kind::Curve:
+            CurveField(c, f, v, label);
             break;
-        }
         case Kind::String:
-        case Kind::Other: {
-            // Strings as they are; everything else (lists, records, assets) as its file JSON.
-            const bool plain = f.hint.kind == Kind::String;
-            const std::string key = std::to_string(reinterpret_cast<uintptr_t>(&c)) + "/" + f.name;
-            std::string& text =
-                Text(key, plain && v.is_string() ? v.get<std::string>() : LevelText::Format(FileForm(v)));
-            if (ImGui::InputText(label, &text, ImGuiInputTextFlags_EnterReturnsTrue)) {
-                if (plain) {
-                    Apply(c, f, text);
-                } else {
-                    Json parsed = Json::parse(text, nullptr, false, true);
-                    if (parsed.is_discarded())
-                        Status(f.name + ": not JSON: " + text, true);
-                    else
-                        Apply(c, f, parsed);
-                }
-            }
-            if (ImGui::IsItemActive())
-                activeText = key;
-            else if (activeText == key)
-                activeText.clear();
+        case Kind::Other:
+            TextField(c, f, v, label);
             break;
-        }
     }
     ImGui::PopID();
+}
+
+void TuningPanel::Impl::StateField(const Json& v, const char* label) {
+    // Working fields: what the game is doing, never set by hand.
+    const std::string text = v.is_string() ? v.get<std::string>() : LevelText::Format(v);
+    ImGui::TextDisabled("%s", label);
+    ImGui::SameLine(ImGui::GetWindowWidth() * 0.4f);
+    ImGui::TextDisabled("%s", text.size() > 120 ? (text.substr(0, 117) + "...").c_str() : text.c_str());
+}
+
+void TuningPanel::Impl::BoolField(Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    bool b = v.is_boolean() && v.get<bool>();
+    if (ImGui::Checkbox(label, &b)) Apply(c, f, b);
+}
+
+void TuningPanel::Impl::IntField(Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    int i = v.is_number() ? v.get<int>() : 0;
+    if (ImGui::DragInt(label, &i, 0.2f)) Apply(c, f, i);
+}
+
+void TuningPanel::Impl::FloatField(Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    float x = v.is_number() ? v.get<float>() : 0.0f;
+    if (ImGui::DragFloat(label, &x, DragSpeed(x), 0.0f, 0.0f, "%.3f")) Apply(c, f, x);
+}
+
+void TuningPanel::Impl::VectorField(Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    float xyz[3] = {0, 0, 0};
+    for (size_t i = 0; i < v.size() && i < 3; ++i) xyz[i] = v[i].get<float>();
+    const float speed = f.hint.kind == Kind::Rotation ? 0.5f : DragSpeed(std::max(std::abs(xyz[0]), std::abs(xyz[1])));
+    const bool changed = f.hint.kind == Kind::Vec2 ? ImGui::DragFloat2(label, xyz, speed, 0, 0, "%.3f")
+                                                   : ImGui::DragFloat3(label, xyz, speed, 0, 0, "%.3f");
+    if (changed) {
+        Json out = Json::array({xyz[0], xyz[1]});
+        if (f.hint.kind != Kind::Vec2) out.push_back(xyz[2]);
+        Apply(c, f, out);
+    }
+}
+
+void TuningPanel::Impl::ColorField(Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    float rgba[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < v.size() && i < 4; ++i) rgba[i] = v[i].get<float>();
+    if (ImGui::ColorEdit4(label, rgba, ImGuiColorEditFlags_Float))
+        Apply(c, f, Json::array({rgba[0], rgba[1], rgba[2], rgba[3]}));
+}
+
+void TuningPanel::Impl::EnumField(Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    const std::string current = v.is_string() ? v.get<std::string>() : "";
+    if (ImGui::BeginCombo(label, current.c_str())) {
+        for (std::string_view name : f.hint.names) {
+            const std::string n(name);
+            if (ImGui::Selectable(n.c_str(), n == current)) Apply(c, f, n);
+        }
+        ImGui::EndCombo();
+    }
+}
+
+void TuningPanel::Impl::LayerMaskField(Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    if (ImGui::TreeNode(label, "%s  %s", label, LevelText::Format(v).c_str())) {
+        for (int i = 0; i < Layers::kCount; ++i) {
+            const std::string& name = Layers::LayerToName(i);
+            if (name.empty()) continue;
+            bool on = std::find(v.begin(), v.end(), Json(name)) != v.end();
+            if (ImGui::Checkbox(name.c_str(), &on)) {
+                Json out = Json::array();
+                for (int k = 0; k < Layers::kCount; ++k) {
+                    const std::string& n = Layers::LayerToName(k);
+                    if (n.empty()) continue;
+                    const bool was = std::find(v.begin(), v.end(), Json(n)) != v.end();
+                    if (k == i ? on : was) out.push_back(n);
+                }
+                Apply(c, f, out);
+            }
+        }
+        ImGui::TreePop();
+    }
+}
+
+void TuningPanel::Impl::RefField(Scene& scene, Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    // A picker of the objects that can be the target.
+    const std::string current = v.is_object() ? v["ref"].get<std::string>() : "None";
+    if (ImGui::BeginCombo(label, current.c_str())) {
+        if (ImGui::Selectable("None", v.is_null())) Apply(c, f, nullptr);
+        objects.clear();
+        scene.CollectObjects(objects);
+        for (SceneObject* t : scene.templates()) objects.push_back(t);
+        for (SceneObject* o : objects) {
+            if (!f.hint.accepts || !f.hint.accepts(*o)) continue;
+            const std::string path = o->Path();
+            ImGui::PushID(o);
+            if (ImGui::Selectable(path.c_str(), path == current))
+                Apply(c, f, Json{{"ref", path.rfind("template:", 0) == 0 ? path : "/" + path}});
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+}
+
+void TuningPanel::Impl::CurveField(Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    if (ImGui::TreeNode(label)) {
+        std::vector<CurveKey> keys;
+        for (const Json& k : v)
+            keys.push_back({k[0].get<float>(), k[1].get<float>(), k[2].get<float>(), k[3].get<float>()});
+        if (!keys.empty()) {
+            const Curve curve(keys);
+            float samples[48];
+            const float t0 = keys.front().time, t1 = keys.back().time;
+            for (int i = 0; i < 48; ++i) samples[i] = curve.Evaluate(t0 + (t1 - t0) * float(i) / 47.0f);
+            ImGui::PlotLines("##plot", samples, 48, 0, nullptr, FLT_MAX, FLT_MAX, ImVec2(0, 60));
+        }
+        bool changed = false;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ImGui::PushID(int(i));
+            changed |= ImGui::DragFloat4("key", &keys[i].time, 0.01f, 0, 0, "%.2f");
+            ImGui::PopID();
+        }
+        if (changed) {
+            Json out = Json::array();
+            for (const CurveKey& k : keys) out.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
+            Apply(c, f, out);
+        }
+        ImGui::TreePop();
+    }
+}
+
+void TuningPanel::Impl::TextField(Component& c, const FieldInfo& f, const Json& v, const char* label) {
+    // Strings as they are; everything else (lists, records, assets) as its file JSON.
+    const bool plain = f.hint.kind == Kind::String;
+    const std::string key = std::to_string(reinterpret_cast<uintptr_t>(&c)) + "/" + f.name;
+    std::string& text = Text(key, plain && v.is_string() ? v.get<std::string>() : LevelText::Format(FileForm(v)));
+    if (ImGui::InputText(label, &text, ImGuiInputTextFlags_EnterReturnsTrue)) {
+        if (plain) {
+            Apply(c, f, text);
+        } else {
+            Json parsed = Json::parse(text, nullptr, false, true);
+            if (parsed.is_discarded())
+                Status(f.name + ": not JSON: " + text, true);
+            else
+                Apply(c, f, parsed);
+        }
+    }
+    if (ImGui::IsItemActive())
+        activeText = key;
+    else if (activeText == key)
+        activeText.clear();
 }
 
 void TuningPanel::Impl::Operations(Component& c, const DescribedType& type) {
