@@ -43,7 +43,8 @@ void BM_FrameOf1000Components(benchmark::State& state) {
     Scene scene;
     FrameLoop loop;
     for (int i = 0; i < 1000; ++i) {
-        SceneObject& o = scene.CreateObject("o" + std::to_string(i));
+        // Appended: GCC 12 at -O2 takes `"o" + string` for an overlapping copy (a false -Wrestrict).
+        SceneObject& o = scene.CreateObject(std::string("o").append(std::to_string(i)));
         auto& s = o.AddComponent<Spinner>();
         if (i % 50 == 0) s.StartRoutine(Pulse(&o.transform()));
     }

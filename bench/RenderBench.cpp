@@ -54,7 +54,8 @@ void Populate(Scene& scene, int count) {
     for (int i = 0; i < 5; ++i) {
         SceneObject& o = scene.CreateObject("label");
         o.transform().SetPosition({0, 2.5f, 8.0f + float(i) * 12});
-        o.AddComponent<TextLabel>().text = "+" + std::to_string(i * 10);
+        // Appended: GCC 12 at -O2 takes `"+" + string` for an overlapping copy (a false -Wrestrict).
+        o.AddComponent<TextLabel>().text = std::string("+").append(std::to_string(i * 10));
     }
 }
 

@@ -70,8 +70,14 @@ std::string Set(Component& component, std::string_view field, const nlohmann::or
     const DescribedType* type = DescriptionOf(component);
     const FieldInfo* f = type ? type->FindField(field) : nullptr;
     std::string pointer = ComponentPointer(component);
-    if (pointer.empty())
-        pointer = "/" + PointerToken(component.gameObject().Path()) + "/" + std::string(type ? type->Name() : "?");
+    if (pointer.empty()) {
+        // Appended to the empty string, not `"/" + ...` or assigned: GCC 12 at -O2 takes those
+        // for an overlapping copy (a false -Wrestrict).
+        pointer += '/';
+        pointer += PointerToken(component.gameObject().Path());
+        pointer += '/';
+        pointer += type ? type->Name() : "?";
+    }
     LiveContext ctx(pointer);
     try {
         ReadContext::Step step(ctx, field);

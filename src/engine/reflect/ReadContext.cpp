@@ -26,7 +26,14 @@ std::string Abridged(std::string_view text) {
     return std::string(text.substr(0, cut)) + "...";
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Abridged(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    // Appended, not `"\"" + ...`: GCC 12 at -O2 takes that insert at the front for an overlapping
+    // copy (a false -Wrestrict).
+    std::string quoted = "\"";
+    quoted += Abridged(text);
+    quoted += '"';
+    return quoted;
+}
 
 std::string ShownPath(std::string_view path) {
     constexpr size_t kHead = 80, kTail = 70;
