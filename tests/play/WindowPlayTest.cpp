@@ -36,6 +36,20 @@ std::string Pid(const fs::path& file) {
     return pid;
 }
 
+/// Starts a server of our own on a free display number (its pid in dir/xvfb.pid); the display,
+/// or "" when it never said which number it took.
+std::string StartXvfb(const fs::path& dir, const std::string& screen) {
+    const std::string xvfb = "Xvfb -displayfd 3 -screen 0 " + screen + " -nolisten tcp 3>" +
+                             (dir / "display").string() + " >/dev/null 2>&1 & echo $! >" + (dir / "xvfb.pid").string();
+    if (std::system(("sh -c '" + xvfb + "'").c_str()) != 0) return "";
+    std::string number;
+    for (int i = 0; i < 100 && number.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::istringstream(Read(dir / "display")) >> number;
+    }
+    return number.empty() ? "" : ":" + number;
+}
+
 /// Runs a shell command with DISPLAY set; its exit status.
 int Shell(const std::string& display, const std::string& command) {
     return std::system(("export DISPLAY=" + display + "; " + command).c_str());
@@ -47,18 +61,9 @@ TEST(Window, F1OpensTheInspectorAndADraggedValueChangesTheRunningGame) {
     fs::remove_all(dir);
     fs::create_directories(dir);
 
-    // A server of our own on a free display number, ready once it has written the number.
-    const std::string xvfb = "Xvfb -displayfd 3 -screen 0 800x1100x24 -nolisten tcp 3>" + (dir / "display").string() +
-                             " >/dev/null 2>&1 & echo $! >" + (dir / "xvfb.pid").string();
-    ASSERT_EQ(std::system(("sh -c '" + xvfb + "'").c_str()), 0);
-    std::string number;
-    for (int i = 0; i < 100 && number.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::istringstream(Read(dir / "display")) >> number;
-    }
+    const std::string display = StartXvfb(dir, "800x1100x24");
     const std::string xvfbPid = Pid(dir / "xvfb.pid");
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const std::string display = ":" + number;
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     // The avatar's object carries a camera here: its field of view is the value dragged.
     std::ofstream(dir / "level.json") << R"({"format": "runner-level/1", "scene": [
@@ -110,17 +115,9 @@ TEST(Window, ARecordedRunReplaysHeadlessToTheSameDump) {
     const fs::path dir = fs::temp_directory_path() / ("runner_record_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string xvfb = "Xvfb -displayfd 3 -screen 0 700x1100x24 -nolisten tcp 3>" + (dir / "display").string() +
-                             " >/dev/null 2>&1 & echo $! >" + (dir / "xvfb.pid").string();
-    ASSERT_EQ(std::system(("sh -c '" + xvfb + "'").c_str()), 0);
-    std::string number;
-    for (int i = 0; i < 100 && number.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::istringstream(Read(dir / "display")) >> number;
-    }
+    const std::string display = StartXvfb(dir, "700x1100x24");
     const std::string xvfbPid = Pid(dir / "xvfb.pid");
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const std::string display = ":" + number;
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     // The default level, unseeded: the run draws its seed and the recording keeps it.
     const std::string run = std::string(RUNNER_BINARY) + " --seconds 7 --record " + (dir / "recording.json").string() +

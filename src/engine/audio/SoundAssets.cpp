@@ -27,36 +27,6 @@ std::map<std::string, std::shared_ptr<SoundClip>>& Cache() {
     return cache;
 }
 
-std::string AssetName(const ReadContext& ctx) {
-    const std::string& p = ctx.pointer();
-    std::string token = p.substr(p.rfind('/') + 1), name;
-    for (size_t i = 0; i < token.size(); ++i) {
-        if (token[i] == '~' && i + 1 < token.size()) {
-            name += token[i + 1] == '1' ? '/' : '~';
-            ++i;
-        } else {
-            name += token[i];
-        }
-    }
-    return name;
-}
-
-void CheckKeys(const Json& def, std::initializer_list<const char*> known, ReadContext& ctx, const char* what) {
-    if (!def.is_object()) ctx.Fail(std::string("an object of ") + what, def);
-    for (auto it = def.begin(); it != def.end(); ++it) {
-        bool ok = false;
-        std::string list;
-        for (const char* k : known) {
-            ok = ok || it.key() == k;
-            list += (list.empty() ? "" : ", ") + std::string(k);
-        }
-        if (!ok) {
-            ReadContext::Step step(ctx, it.key());
-            ctx.FailWith("unknown key " + Quoted(it.key()) + " (expected " + list + ")");
-        }
-    }
-}
-
 /// A number in [lo, hi] under `key`, or `fallback` when the key is left out.
 float Number(const Json& def, const char* key, float fallback, float lo, float hi, const char* unit, ReadContext& ctx) {
     if (!def.contains(key)) return fallback;
@@ -85,10 +55,10 @@ E Choice(const Json& def, const char* key, E fallback, const std::array<const ch
 }  // namespace
 
 SynthParams ReadSynth(const Json& def, ReadContext& ctx) {
-    CheckKeys(def,
-              {"wave", "duty", "frequency", "slide", "vibrato", "attack", "sustain", "decay", "lowPass", "highPass",
-               "repeat", "volume"},
-              ctx, "synthesizer parameters");
+    ctx.CheckKeys(def,
+                  {"wave", "duty", "frequency", "slide", "vibrato", "attack", "sustain", "decay", "lowPass", "highPass",
+                   "repeat", "volume"},
+                  "synthesizer parameters");
     SynthParams p;
     if (!def.contains("wave")) ctx.FailWith("a sound needs \"wave\" (synthesized) or \"file\" (a WAV file)");
     static constexpr std::array<const char*, 5> kWaves = {"square", "saw", "triangle", "sine", "noise"};
@@ -112,7 +82,7 @@ SynthParams ReadSynth(const Json& def, ReadContext& ctx) {
     if (def.contains("vibrato")) {
         ReadContext::Step step(ctx, "vibrato");
         const Json& v = def["vibrato"];
-        CheckKeys(v, {"depth", "rate"}, ctx, "vibrato depth (semitones) and rate (Hz)");
+        ctx.CheckKeys(v, {"depth", "rate"}, "vibrato depth (semitones) and rate (Hz)");
         p.vibratoDepth = Number(v, "depth", 0.5f, 0.0f, 24.0f, "semitones", ctx);
         p.vibratoRate = Number(v, "rate", 6.0f, 0.0f, 100.0f, "a rate in Hz", ctx);
     }
@@ -125,7 +95,7 @@ SynthParams ReadSynth(const Json& def, ReadContext& ctx) {
     if (def.contains("repeat")) {
         ReadContext::Step step(ctx, "repeat");
         const Json& r = def["repeat"];
-        CheckKeys(r, {"count", "every", "semitones"}, ctx, "count, every (seconds) and semitones");
+        ctx.CheckKeys(r, {"count", "every", "semitones"}, "count, every (seconds) and semitones");
         p.repeatCount = int(Number(r, "count", 2.0f, 1.0f, 16.0f, "a count", ctx));
         if (r.contains("count") && float(p.repeatCount) != r["count"].get<float>()) {
             ReadContext::Step s(ctx, "count");
@@ -142,11 +112,11 @@ SynthParams ReadSynth(const Json& def, ReadContext& ctx) {
 }
 
 std::shared_ptr<void> Load(const Json& def, const std::filesystem::path& file, ReadContext& ctx) {
-    const std::string name = AssetName(ctx);
+    const std::string name = ctx.LastStep();
     std::string key;
     std::function<void(SoundClip&)> bake;
     if (def.is_object() && def.contains("file")) {
-        CheckKeys(def, {"file", "volume"}, ctx, "file and volume");
+        ctx.CheckKeys(def, {"file", "volume"}, "file and volume");
         const float volume = Number(def, "volume", 1.0f, 0.0f, 1.0f, "a gain", ctx);
         ReadContext::Step step(ctx, "file");
         std::string bytes;
@@ -183,7 +153,7 @@ std::shared_ptr<void> Load(const Json& def, const std::filesystem::path& file, R
 }
 
 void ReadSettings(const Json& json, ReadContext& ctx) {
-    CheckKeys(json, {"volume", "muted"}, ctx, "volume (0..1) and muted");
+    ctx.CheckKeys(json, {"volume", "muted"}, "volume (0..1) and muted");
     const float volume = Number(json, "volume", 1.0f, 0.0f, 1.0f, "a gain", ctx);
     bool muted = false;
     if (json.contains("muted")) {

@@ -83,6 +83,38 @@ void ReadContext::FailWith(std::string_view message) const {
     throw LevelError(ShownPath(file_) + ": " + ShownPointer(pointer_) + ": " + std::string(message));
 }
 
+std::string ReadContext::LastStep() const {
+    const std::string token = pointer_.substr(pointer_.rfind('/') + 1);
+    std::string name;
+    for (size_t i = 0; i < token.size(); ++i) {
+        if (token[i] == '~' && i + 1 < token.size()) {
+            name += token[i + 1] == '1' ? '/' : '~';
+            ++i;
+        } else {
+            name += token[i];
+        }
+    }
+    return name;
+}
+
+void ReadContext::CheckKeys(const nlohmann::ordered_json& value, std::initializer_list<const char*> known,
+                            std::string_view what) {
+    if (!value.is_object())
+        Fail(what.empty() ? std::string("an object") : std::string("an object of ").append(what), value);
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        bool ok = false;
+        std::string list;
+        for (const char* k : known) {
+            ok = ok || it.key() == k;
+            list += (list.empty() ? "" : ", ") + std::string(k);
+        }
+        if (!ok) {
+            Step step(*this, it.key());
+            FailWith("unknown key " + Quoted(it.key()) + " (expected " + list + ")");
+        }
+    }
+}
+
 ReadContext::Step::Step(ReadContext& ctx, std::string_view token) : ctx_(ctx), length_(ctx.pointer_.size()) {
     ctx_.pointer_ += '/';
     ctx_.pointer_ += PointerToken(token);

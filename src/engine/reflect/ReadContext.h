@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
@@ -60,6 +61,12 @@ public:
     [[noreturn]] void Fail(std::string_view expected, const nlohmann::ordered_json& got) const;
     /// Throws LevelError "file: pointer: <message>".
     [[noreturn]] void FailWith(std::string_view message) const;
+    /// The last step of the pointer, unescaped: an asset's own name while its entry is read.
+    std::string LastStep() const;
+    /// Fails unless `value` is an object whose keys are all `known` ("an object of <what>" is
+    /// expected when `what` is given).
+    void CheckKeys(const nlohmann::ordered_json& value, std::initializer_list<const char*> known,
+                   std::string_view what = {});
 
     /// Appends a pointer step for the lifetime of the guard.
     class Step {

@@ -21,37 +21,6 @@
 namespace engine {
 namespace {
 
-/// The asset's own name: the last step of the pointer the level loader set for it.
-std::string AssetName(const ReadContext& ctx) {
-    const std::string& p = ctx.pointer();
-    std::string token = p.substr(p.rfind('/') + 1), name;
-    for (size_t i = 0; i < token.size(); ++i) {
-        if (token[i] == '~' && i + 1 < token.size()) {
-            name += token[i + 1] == '1' ? '/' : '~';
-            ++i;
-        } else {
-            name += token[i];
-        }
-    }
-    return name;
-}
-
-void CheckKeys(const Json& def, std::initializer_list<const char*> known, ReadContext& ctx) {
-    if (!def.is_object()) ctx.Fail("an object", def);
-    for (auto it = def.begin(); it != def.end(); ++it) {
-        bool ok = false;
-        std::string list;
-        for (const char* k : known) {
-            ok = ok || it.key() == k;
-            list += (list.empty() ? "" : ", ") + std::string(k);
-        }
-        if (!ok) {
-            ReadContext::Step step(ctx, it.key());
-            ctx.FailWith("unknown key " + Quoted(it.key()) + " (expected " + list + ")");
-        }
-    }
-}
-
 template <class V>
 V Optional(const Json& def, const char* key, V fallback, ReadContext& ctx) {
     if (!def.contains(key)) return fallback;
@@ -74,8 +43,8 @@ std::string Choice(const Json& def, const char* key, std::initializer_list<const
 }
 
 std::shared_ptr<void> LoadMesh(const Json& def, const std::filesystem::path&, ReadContext& ctx) {
-    CheckKeys(def, {"primitive"}, ctx);
-    const std::string name = AssetName(ctx);
+    ctx.CheckKeys(def, {"primitive"});
+    const std::string name = ctx.LastStep();
     ReadContext::Step step(ctx, "primitive");
     const Json p = def.value("primitive", Json());
     std::string expected = "a primitive: one of";
@@ -100,8 +69,8 @@ void SpendTexturePixels(int width, int height, ReadContext& ctx) {
 }
 
 std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& file, ReadContext& ctx) {
-    CheckKeys(def, {"procedural", "file", "size", "colors", "count", "fill", "wrap", "filter"}, ctx);
-    const std::string name = AssetName(ctx);
+    ctx.CheckKeys(def, {"procedural", "file", "size", "colors", "count", "fill", "wrap", "filter"});
+    const std::string name = ctx.LastStep();
     std::shared_ptr<Texture> texture;
     if (def.contains("file")) {
         if (def.contains("procedural")) ctx.FailWith("a texture has either \"file\" or \"procedural\", not both");
@@ -157,11 +126,10 @@ std::shared_ptr<void> LoadTexture(const Json& def, const std::filesystem::path& 
 }
 
 std::shared_ptr<void> LoadMaterial(const Json& def, const std::filesystem::path&, ReadContext& ctx) {
-    CheckKeys(def,
-              {"shader", "blend", "doubleSided", "color", "texture", "offset", "scale", "fill", "floats", "colors"},
-              ctx);
+    ctx.CheckKeys(
+        def, {"shader", "blend", "doubleSided", "color", "texture", "offset", "scale", "fill", "floats", "colors"});
     const std::string shader = Choice(def, "shader", {"lit", "unlit"}, ctx);
-    auto m = std::make_shared<Material>(AssetName(ctx), shader == "lit" ? MaterialShader::Lit : MaterialShader::Unlit);
+    auto m = std::make_shared<Material>(ctx.LastStep(), shader == "lit" ? MaterialShader::Lit : MaterialShader::Unlit);
     const std::string blend = Choice(def, "blend", {"opaque", "alpha", "additive"}, ctx);
     m->blend = blend == "opaque" ? BlendMode::Opaque : blend == "alpha" ? BlendMode::Alpha : BlendMode::Additive;
     m->doubleSided = Optional<bool>(def, "doubleSided", false, ctx);
@@ -173,7 +141,7 @@ std::shared_ptr<void> LoadMaterial(const Json& def, const std::filesystem::path&
         // Before the properties themselves, which then set the fill's values.
         ReadContext::Step step(ctx, "fill");
         const Json& fill = def["fill"];
-        CheckKeys(fill, {"level", "color"}, ctx);
+        ctx.CheckKeys(fill, {"level", "color"});
         std::string names[2];
         const char* keys[2] = {"level", "color"};
         for (int i = 0; i < 2; ++i) {
@@ -214,9 +182,9 @@ std::shared_ptr<void> LoadMaterial(const Json& def, const std::filesystem::path&
 }
 
 std::shared_ptr<void> LoadFont(const Json& def, const std::filesystem::path& file, ReadContext& ctx) {
-    CheckKeys(def, {"file", "system"}, ctx);
+    ctx.CheckKeys(def, {"file", "system"});
     // Before any step below: the name is the last token of the asset's own pointer.
-    std::string name = AssetName(ctx);
+    std::string name = ctx.LastStep();
     std::filesystem::path path = file;
     if (def.contains("system")) {
         ReadContext::Step step(ctx, "system");

@@ -1,6 +1,6 @@
 // The C++20 coroutine names routines use, from <coroutine> where the standard library has it and
-// from the technical specification's header where it does not yet (older libc++, as in the
-// browser build's toolchain).
+// from <experimental/coroutine> where it does not yet (older libc++, as in the browser build's
+// toolchain).
 #pragma once
 
 #if __has_include(<coroutine>)
