@@ -178,9 +178,14 @@ void EndFrame(float deltaTime) {
         s.owed = std::fmin(s.owed - frames, 1.0);
     }
     if (frames <= 0) return;
-    s.mixer->Render(s.scratch.data(), frames);
     s.framesMixed += uint64_t(frames);
-    if (!s.recording) return;
+    // Without a device or a file nobody hears the samples: the voices move on as if mixed, so
+    // what plays, ends and is stolen stays the same, at a small share of the cost.
+    if (!s.recording) {
+        s.mixer->Advance(frames);
+        return;
+    }
+    s.mixer->Render(s.scratch.data(), frames);
     for (int i = 0; i < frames * 2; ++i) s.pcm[size_t(i)] = int16_t(std::lrint(s.scratch[size_t(i)] * 32767.0f));
     if (std::fwrite(s.pcm.data(), sizeof(int16_t), size_t(frames) * 2, s.recording) != size_t(frames) * 2)
         s.recordFailed = true;
@@ -220,7 +225,7 @@ uint32_t NewVoiceId() {
 void Reset() {
     State& s = S();
     s.random = 0x2545F491u;
-    s.mixer->StopAll();
+    s.mixer->Restart();
     s.levelVolume = 1.0f;
     s.levelMuted = false;
     s.owed = 0.0;

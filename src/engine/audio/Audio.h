@@ -1,7 +1,8 @@
 // The sound of a run: one mixer, fed by the SDL2 audio device's callback where a window run
-// has a device, else mixed on the game thread in step with the frame clock (headless runs, a
-// dummy driver, no device at all); the game plays the same either way. Recording writes that
-// offline mix to a WAV file, so a seeded run with the same input gives the same bytes.
+// has a device, else run on the game thread in step with the frame clock (headless runs, a
+// dummy driver, no device at all): mixed when recording, else only moved on, as nobody hears
+// it; the game plays the same either way. Recording writes that offline mix to a WAV file, so a
+// seeded run with the same input gives the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,8 @@ std::string StartRecording(const std::filesystem::path& file, double frameSecond
 /// Finishes the file's header. Returns "" or why the file cannot be written.
 std::string FinishRecording();
 
-/// The frame hook: without a device, mixes this frame's share of samples (and writes them
-/// when recording). Allocates nothing.
+/// The frame hook: without a device, moves the mix on by this frame's share of samples; only
+/// when recording are they mixed (and written). Allocates nothing.
 void EndFrame(float deltaTime);
 
 /// The level's "settings.audio": master volume 0..1 and whether it starts muted.
@@ -41,7 +42,7 @@ void SetLevelVolume(float volume, bool muted);
 void ToggleMute();
 bool IsMuted();
 
-/// Where the mix stands: the frames mixed on the game thread since the run began.
+/// Where the mix stands: the frames the game thread has moved the mix on by since the run began.
 uint64_t FramesMixed();
 
 /// A value in -1..1 for sounds' random pitch: a stream of the sound's own, so that sound never
@@ -50,8 +51,8 @@ float RandomSpread();
 /// A fresh non-zero name for a voice.
 uint32_t NewVoiceId();
 
-/// Back to a fresh start: every voice stopped, the level's volume and mute at their defaults,
-/// the player's mute kept. Tests and the runner call it between runs.
+/// Back to a fresh start: every voice stopped, the limiter at rest, the level's volume and mute
+/// at their defaults, the player's mute kept. Tests and the runner call it between runs.
 void Reset();
 
 }  // namespace engine::Audio

@@ -1,6 +1,7 @@
 #include "engine/audio/Mixer.h"
 
 #include <cmath>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -46,6 +47,12 @@ bool Mixer::StopAll() {
     return Push(c);
 }
 
+bool Mixer::Restart() {
+    Command c;
+    c.kind = Command::Kind::Restart;
+    return Push(c);
+}
+
 void Mixer::Start(const PlayRequest& r) {
     // A free voice, else the oldest of the lowest priority, if that is not above the new one.
     int chosen = -1;
@@ -83,27 +90,102 @@ void Mixer::Apply(const Command& c) {
             break;
         case Command::Kind::Stop:
             for (int i = 0; i < kVoices; ++i)
-                if (voices_[i].clip && voiceIds_[i] == c.play.id && c.play.id != 0) {
-                    voices_[i].clip = nullptr;
-                    voiceIds_[i] = 0;
-                }
+                if (voices_[i].clip && voiceIds_[i] == c.play.id && c.play.id != 0) Free(i);
             break;
         case Command::Kind::StopAll:
-            for (int i = 0; i < kVoices; ++i) {
-                voices_[i].clip = nullptr;
-                voiceIds_[i] = 0;
-            }
+            for (int i = 0; i < kVoices; ++i) Free(i);
+            break;
+        case Command::Kind::Restart:
+            for (int i = 0; i < kVoices; ++i) Free(i);
+            limiterGain_ = 1.0f;
             break;
     }
 }
 
-void Mixer::Render(float* out, int frames) {
+void Mixer::Free(int voice) {
+    voices_[voice].clip = nullptr;
+    voiceIds_[voice] = 0;
+}
+
+void Mixer::ApplyQueued() {
     uint32_t tail = tail_.load(std::memory_order_relaxed);
     while (tail != head_.load(std::memory_order_acquire)) {
         Apply(queue_[tail]);
         tail = (tail + 1) % kQueueSize;
         tail_.store(tail, std::memory_order_release);
     }
+}
+
+double Mixer::PositionAfter(double position, double step, int64_t frames) {
+    double p = position;
+    int64_t n = frames;
+    // Off the finite range, or stepping by next to nothing or backwards, there is no grid to
+    // reason about; the plain sums are then the answer.
+    const bool regular = std::isfinite(p) && p >= 0.0 && std::isfinite(step) && step > 1e-200;
+    while (n > 0 && !regular) {
+        p += step;
+        --n;
+    }
+    while (n > 0) {
+        if (p == 0.0 || n < 4) {
+            p += step;
+            --n;
+            continue;
+        }
+        // Between two powers of two every double lies on one grid, so while the sums stay
+        // below the next power each one rounds `step` to that grid the same way and adds the
+        // same amount: n additions are one multiplication. Only a step that falls exactly
+        // half way between two grid points rounds by the parity of the sum; those add one by one.
+        int exponent = 0;
+        std::frexp(p, &exponent);
+        const double top = std::ldexp(1.0, exponent);
+        const double spacing = std::ldexp(1.0, exponent - std::numeric_limits<double>::digits);
+        const double sum = p + step;
+        if (sum >= top) {
+            p = sum;
+            --n;
+            continue;
+        }
+        const double added = sum - p;
+        if (std::fabs(step - added) == spacing * 0.5) {
+            p = sum;
+            --n;
+            continue;
+        }
+        if (added == 0.0) return p;
+        // Each sum p + k * added + step stays below top - spacing / 2, so it rounds inside this grid.
+        double k = std::fmin(std::floor((top - spacing - p) / added), double(n));
+        while (k > 0.0 && p + k * added >= top - spacing) k -= 1.0;
+        if (k < 1.0) {
+            p = sum;
+            --n;
+            continue;
+        }
+        p += k * added;
+        n -= int64_t(k);
+    }
+    return p;
+}
+
+void Mixer::Advance(int frames) {
+    ApplyQueued();
+    if (frames <= 0) return;
+    for (int n = 0; n < kVoices; ++n) {
+        Voice& v = voices_[n];
+        if (!v.clip) continue;
+        const size_t count = v.clip->FrameCount();
+        // Render checks each frame's position before it mixes that frame, and positions only
+        // grow: the voice ends in this block exactly when its last frame starts past the clip.
+        const double last = PositionAfter(v.position, v.step, frames - 1);
+        if (size_t(last) >= count)
+            Free(n);
+        else
+            v.position = last + v.step;
+    }
+}
+
+void Mixer::Render(float* out, int frames) {
+    ApplyQueued();
     for (int i = 0; i < frames * 2; ++i) out[i] = 0.0f;
     for (int n = 0; n < kVoices; ++n) {
         Voice& v = voices_[n];
@@ -115,8 +197,7 @@ void Mixer::Render(float* out, int frames) {
         for (int i = 0; i < frames; ++i) {
             const size_t at = size_t(v.position);
             if (at >= count) {
-                v.clip = nullptr;
-                voiceIds_[n] = 0;
+                Free(n);
                 break;
             }
             const float frac = float(v.position - double(at));

@@ -2,6 +2,7 @@
 // summed under a master gain and a soft limiter. The game thread sends it commands through a
 // lock-free single-producer queue; Render runs on whichever one thread consumes the sound (the
 // device's callback, or the game thread when there is no device) and never allocates or locks.
+// When nothing consumes the sound, Advance moves the voices on as Render would without mixing.
 #pragma once
 
 #include <array>
@@ -41,6 +42,9 @@ public:
     bool Play(const PlayRequest& request);
     bool Stop(uint32_t id);
     bool StopAll();
+    /// Every voice stopped and the limiter at rest, as in a new mixer: what one run leaves
+    /// behind never shapes the next run's first samples.
+    bool Restart();
     /// Master gain (0 when muted); read by Render without a lock.
     void SetMasterGain(float gain) { master_.store(gain, std::memory_order_relaxed); }
     float MasterGain() const { return master_.load(std::memory_order_relaxed); }
@@ -48,6 +52,14 @@ public:
     /// Consumer thread: applies queued commands and writes `frames` interleaved stereo frames,
     /// every sample finite and inside -1..1.
     void Render(float* out, int frames);
+    /// Consumer thread, when no one hears the samples: applies queued commands and moves every
+    /// voice on by `frames` exactly as Render would (the same positions, the same voices ending
+    /// at the same frame, so stealing picks the same voices), without computing a sample.
+    void Advance(int frames);
+
+    /// Where a voice at `position` stands after `frames` frames of `step` each: bit for bit the
+    /// sum that adding `step` once a frame gives, in a few operations whatever `frames` is.
+    static double PositionAfter(double position, double step, int64_t frames);
 
     /// Consumer thread (or tests): voices playing after the last Render.
     int PlayingVoices() const;
@@ -56,7 +68,7 @@ public:
 
 private:
     struct Command {
-        enum class Kind : uint8_t { Play, Stop, StopAll } kind = Kind::Play;
+        enum class Kind : uint8_t { Play, Stop, StopAll, Restart } kind = Kind::Play;
         PlayRequest play;
     };
     struct Voice {
@@ -71,6 +83,8 @@ private:
     bool Push(const Command& c);
     void Apply(const Command& c);
     void Start(const PlayRequest& r);
+    void ApplyQueued();
+    void Free(int voice);
 
     int sampleRate_;
     std::atomic<float> master_{1.0f};
