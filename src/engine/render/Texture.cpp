@@ -3,8 +3,13 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "engine/core/Assert.h"
 #include "engine/render/RenderTexture.h"
@@ -12,7 +17,17 @@
 
 namespace engine {
 namespace {
-uint8_t ToByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// Exactly std::lround for 0..255 (the fraction of a float that small is exact), without the
+// library call: generated textures round every channel of every pixel.
+uint8_t ToByte(float v) {
+    const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+    const int whole = int(x);
+    return uint8_t(whole + (x - float(whole) >= 0.5f ? 1 : 0));
+}
+
+void WriteColor(uint8_t* to, Color color) {
+    for (int c = 0; c < 4; ++c) to[c] = ToByte(color[c]);
+}
 
 int Wrap(int v, int size, TextureWrap wrap) {
     if (wrap == TextureWrap::Clamp) return std::clamp(v, 0, size - 1);
@@ -20,7 +35,6 @@ int Wrap(int v, int size, TextureWrap wrap) {
     return m < 0 ? m + size : m;
 }
 
-/// 0 for colour a, 1 for colour b at texture coordinate (u, v).
 // A fixed shade per board or tile, the same on every machine.
 float Hash01(int n) {
     auto h = uint32_t(n) * 2654435761u;
@@ -30,19 +44,35 @@ float Hash01(int n) {
     return float(h & 0xffffu) / 65535.0f;
 }
 
-float Pattern(std::string_view kind, float u, float v, int count, float fill) {
-    if (kind == "stripes") {
+enum class Pattern { Stripes, Chevrons, Checker, Disc, Diamond, Plain, Planks, Tiles, Edges, Star };
+
+std::optional<Pattern> PatternNamed(std::string_view kind) {
+    static constexpr std::pair<std::string_view, Pattern> kNames[] = {
+        {"stripes", Pattern::Stripes}, {"chevrons", Pattern::Chevrons}, {"checker", Pattern::Checker},
+        {"disc", Pattern::Disc},       {"diamond", Pattern::Diamond},   {"plain", Pattern::Plain},
+        {"planks", Pattern::Planks},   {"tiles", Pattern::Tiles},       {"edges", Pattern::Edges},
+        {"star", Pattern::Star}};
+    for (const auto& [name, pattern] : kNames)
+        if (name == kind) return pattern;
+    return std::nullopt;
+}
+
+/// 0 for colour a, 1 for colour b at texture coordinate (u, v).
+template <Pattern kPattern>
+float Weight(float u, float v, int count, float fill) {
+    if constexpr (kPattern == Pattern::Stripes) {
         const float x = u * float(count);
         return std::abs(x - std::round(x)) < fill * 0.5f ? 1.0f : 0.0f;
-    }
-    if (kind == "plain") return 0.0f;
-    if (kind == "disc") return std::hypot(u - 0.5f, v - 0.5f) < fill * 0.5f ? 1.0f : 0.0f;
-    if (kind == "diamond") return std::abs(u - 0.5f) + std::abs(v - 0.5f) < fill * 0.5f ? 1.0f : 0.0f;
-    if (kind == "chevrons") {
+    } else if constexpr (kPattern == Pattern::Plain) {
+        return 0.0f;
+    } else if constexpr (kPattern == Pattern::Disc) {
+        return std::hypot(u - 0.5f, v - 0.5f) < fill * 0.5f ? 1.0f : 0.0f;
+    } else if constexpr (kPattern == Pattern::Diamond) {
+        return std::abs(u - 0.5f) + std::abs(v - 0.5f) < fill * 0.5f ? 1.0f : 0.0f;
+    } else if constexpr (kPattern == Pattern::Chevrons) {
         const float x = (v + std::abs(u - 0.5f)) * float(count);
         return x - std::floor(x) < fill ? 1.0f : 0.0f;
-    }
-    if (kind == "planks") {
+    } else if constexpr (kPattern == Pattern::Planks) {
         // Boards run along u, `count` of them across v; each board's butt joints sit at its own
         // offset so no two neighbours line up, and each board takes its own shade of a.
         const float y = v * float(count);
@@ -52,15 +82,13 @@ float Pattern(std::string_view kind, float u, float v, int count, float fill) {
         if (y - std::floor(y) < gap || x - std::floor(x) < gap * 0.5f) return 1.0f;
         const int board = row * 7 + int(std::floor(x));
         return Hash01(board + 101) * 0.28f;
-    }
-    if (kind == "tiles") {
+    } else if constexpr (kPattern == Pattern::Tiles) {
         const float x = u * float(count), y = v * float(count);
         const float gap = fill * 0.5f;
         const float fx = x - std::floor(x), fy = y - std::floor(y);
         if (fx < gap * 0.5f || fx > 1.0f - gap * 0.5f || fy < gap * 0.5f || fy > 1.0f - gap * 0.5f) return 1.0f;
         return Hash01(int(std::floor(x)) * 31 + int(std::floor(y)) * 17) * 0.18f;
-    }
-    if (kind == "star") {
+    } else if constexpr (kPattern == Pattern::Star) {
         // Five points, one straight up, with straight edges: the angle from straight up is folded
         // into the half-sector between a tip and its notch, and the point tested against the
         // edge that joins them.
@@ -74,22 +102,98 @@ float Pattern(std::string_view kind, float u, float v, int count, float fill) {
         const float tip = fill * 0.5f, notch = tip * 0.45f;
         const float nx = notch * std::cos(kSector * 0.5f), ny = notch * std::sin(kSector * 0.5f);
         return (nx - tip) * py - ny * (px - tip) >= 0.0f ? 1.0f : 0.0f;
-    }
-    if (kind == "edges") {
+    } else if constexpr (kPattern == Pattern::Edges) {
         // 0 in the middle, rising smoothly to 1 at the border over the outer `fill` of each half.
         const float d = std::max(std::abs(u - 0.5f), std::abs(v - 0.5f)) * 2.0f;
         const float t = fill > 0.0f ? std::clamp((d - (1.0f - fill)) / fill, 0.0f, 1.0f) : 0.0f;
         return t * t;
+    } else {
+        const int cx = int(std::floor(u * float(count))), cy = int(std::floor(v * float(count)));
+        return (cx + cy) % 2 == 0 ? 0.0f : 1.0f;
     }
-    const int cx = int(std::floor(u * float(count))), cy = int(std::floor(v * float(count)));
-    return (cx + cy) % 2 == 0 ? 0.0f : 1.0f;
+}
+
+struct PatternKey {
+    Pattern pattern;
+    int width, height, count;
+    float fill;
+    Color a, b;
+
+    // By bits, so that any float (a NaN too) orders strictly.
+    auto Tied() const {
+        const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+        return std::make_tuple(pattern, width, height, count, bits(fill), bits(a.r), bits(a.g), bits(a.b), bits(a.a),
+                               bits(b.r), bits(b.g), bits(b.b), bits(b.a));
+    }
+    bool operator<(const PatternKey& o) const { return Tied() < o.Tied(); }
+};
+
+template <Pattern kPattern>
+void Generate(const PatternKey& k, uint8_t* out) {
+    // 4 x 4 samples a pixel: pattern edges come out smooth instead of stair-stepped.
+    constexpr int kSamples = 4;
+    for (int y = 0; y < k.height; ++y) {
+        for (int x = 0; x < k.width; ++x) {
+            float weight = 0.0f;
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const float u = (float(x) + (float(sx) + 0.5f) / kSamples) / float(k.width);
+                    const float v = (float(y) + (float(sy) + 0.5f) / kSamples) / float(k.height);
+                    weight += Weight<kPattern>(u, v, k.count, k.fill);
+                }
+            WriteColor(out + (size_t(y) * size_t(k.width) + size_t(x)) * 4,
+                       glm::mix(k.a, k.b, weight / float(kSamples * kSamples)));
+        }
+    }
+}
+
+void Generate(const PatternKey& k, uint8_t* out) {
+    switch (k.pattern) {
+        case Pattern::Stripes:
+            return Generate<Pattern::Stripes>(k, out);
+        case Pattern::Chevrons:
+            return Generate<Pattern::Chevrons>(k, out);
+        case Pattern::Checker:
+            return Generate<Pattern::Checker>(k, out);
+        case Pattern::Disc:
+            return Generate<Pattern::Disc>(k, out);
+        case Pattern::Diamond:
+            return Generate<Pattern::Diamond>(k, out);
+        case Pattern::Plain:
+            return Generate<Pattern::Plain>(k, out);
+        case Pattern::Planks:
+            return Generate<Pattern::Planks>(k, out);
+        case Pattern::Tiles:
+            return Generate<Pattern::Tiles>(k, out);
+        case Pattern::Edges:
+            return Generate<Pattern::Edges>(k, out);
+        case Pattern::Star:
+            return Generate<Pattern::Star>(k, out);
+    }
 }
 }  // namespace
+
+/// A pattern's pixels, made on first read and shared by every texture of the same key.
+struct Texture::Generated {
+    PatternKey key;
+    mutable std::vector<uint8_t> pixels;
+
+    const uint8_t* Pixels() const {
+        if (pixels.empty()) {
+            pixels.resize(size_t(key.width) * size_t(key.height) * 4);
+            Generate(key, pixels.data());
+        }
+        return pixels.data();
+    }
+};
 
 Texture::Texture(int width, int height, std::string name)
     : name_(std::move(name)), width_(width), height_(height), pixels_(size_t(width) * size_t(height) * 4, 0) {
     ENGINE_ASSERT(width >= 1 && height >= 1, "a texture needs at least one pixel");
 }
+
+Texture::Texture(int width, int height, std::string name, std::shared_ptr<const Generated> generated)
+    : name_(std::move(name)), width_(width), height_(height), generated_(std::move(generated)) {}
 
 Texture::Texture(const Texture& other)
     : wrap(other.wrap),
@@ -97,18 +201,31 @@ Texture::Texture(const Texture& other)
       name_(other.name_),
       width_(other.width_),
       height_(other.height_),
-      pixels_(other.pixels_) {}
+      pixels_(other.pixels_),
+      generated_(other.generated_) {}
 
 Texture::~Texture() { render::RetireGpuSlot(render::GpuKind::Texture, gpu); }
 
+const uint8_t* Texture::data() const { return generated_ ? generated_->Pixels() : pixels_.data(); }
+
+uint8_t* Texture::data() {
+    if (generated_) {
+        const uint8_t* shared = generated_->Pixels();
+        pixels_.assign(shared, shared + size_t(width_) * size_t(height_) * 4);
+        generated_.reset();
+    }
+    return pixels_.data();
+}
+
 Color Texture::GetPixel(int x, int y) const {
     const size_t i = (size_t(Wrap(y, height_, wrap)) * size_t(width_) + size_t(Wrap(x, width_, wrap))) * 4;
-    return Color(pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]) / 255.0f;
+    const uint8_t* p = data() + i;
+    return Color(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
 void Texture::SetPixel(int x, int y, Color color) {
     const size_t i = (size_t(Wrap(y, height_, wrap)) * size_t(width_) + size_t(Wrap(x, width_, wrap))) * 4;
-    for (int c = 0; c < 4; ++c) pixels_[i + size_t(c)] = ToByte(color[c]);
+    WriteColor(data() + i, color);
 }
 
 Color Texture::GetPixelBilinear(float u, float v) const {
@@ -147,7 +264,7 @@ bool Texture::ReadPixels(int x, int y, int width, int height, int destX, int des
             if (sx < 0 || sx >= srcW || dx < 0 || dx >= width_) continue;
             const size_t from = (size_t(sy) * size_t(srcW) + size_t(sx)) * 4;
             const size_t to = (size_t(dy) * size_t(width_) + size_t(dx)) * 4;
-            std::copy_n(src + from, 4, pixels_.data() + to);
+            std::copy_n(src + from, 4, data() + to);
         }
     }
     return true;
@@ -155,25 +272,20 @@ bool Texture::ReadPixels(int x, int y, int width, int height, int destX, int des
 
 std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, int height, Color a, Color b, int count,
                                              float fill, std::string name) {
-    if (kind != "stripes" && kind != "chevrons" && kind != "checker" && kind != "disc" && kind != "diamond" &&
-        kind != "plain" && kind != "planks" && kind != "tiles" && kind != "edges" && kind != "star")
-        return nullptr;
-    auto t = std::make_shared<Texture>(width, height, std::move(name));
-    // 4 x 4 samples a pixel: pattern edges come out smooth instead of stair-stepped.
-    constexpr int kSamples = 4;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            float weight = 0.0f;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const float u = (float(x) + (float(sx) + 0.5f) / kSamples) / float(width);
-                    const float v = (float(y) + (float(sy) + 0.5f) / kSamples) / float(height);
-                    weight += Pattern(kind, u, v, count, fill);
-                }
-            t->SetPixel(x, y, glm::mix(a, b, weight / float(kSamples * kSamples)));
-        }
+    const std::optional<Pattern> pattern = PatternNamed(kind);
+    if (!pattern) return nullptr;
+    // Weak: the cache keeps nothing alive; a reload finds what the running level still holds.
+    static std::map<PatternKey, std::weak_ptr<const Generated>> cache;
+    const PatternKey key{*pattern, width, height, count, fill, a, b};
+    std::shared_ptr<const Generated> shared = cache[key].lock();
+    if (!shared) {
+        std::erase_if(cache, [](const auto& entry) { return entry.second.expired(); });
+        auto made = std::make_shared<Generated>();
+        made->key = key;
+        shared = made;
+        cache[key] = shared;
     }
-    return t;
+    return std::shared_ptr<Texture>(new Texture(width, height, std::move(name), std::move(shared)));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Textures: RGBA8 pixels kept on the CPU, so the game can read and write them; the drawing
 // backend uploads them before use and again after Apply(). ReadPixels copies from the active
 // render target (RenderTexture.h): a render texture, or the screen's last drawn frame.
+// Generated patterns make their pixels only when something first reads them.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +47,10 @@ public:
     /// Call Apply() to show the change. False (and nothing copied) when the target is the screen
     /// and nothing draws in this run.
     bool ReadPixels(int x, int y, int width, int height, int destX, int destY);
-    /// Rows bottom first, 4 bytes a pixel.
-    const uint8_t* data() const { return pixels_.data(); }
-    uint8_t* data() { return pixels_.data(); }
+    /// Rows bottom first, 4 bytes a pixel. A generated pattern is made here on first read; the
+    /// writable form gives the texture pixels of its own.
+    const uint8_t* data() const;
+    uint8_t* data();
     /// Makes pixel writes visible to drawing from the next frame on.
     void Apply() { ++version_; }
     uint32_t version() const { return version_; }
@@ -64,7 +66,10 @@ public:
     /// middle fading to b at the border over the outer `fill` of each half: a frame for the
     /// screen's edges), "star" (one five-pointed star of b, a point straight up, `fill` its size).
     /// `fill` is the share (0..1) of each period that b covers in stripes and
-    /// chevrons (thin stripes make lane lines). Null for an unknown kind.
+    /// chevrons (thin stripes make lane lines). Null for an unknown kind. The pixels are made on
+    /// first read, once for all live textures of the same pattern, size and colours (a level
+    /// loaded again finds those of the level before it), and shared until one is written.
+    /// Each texture keeps its own name, wrap and filter.
     static std::shared_ptr<Texture> Procedural(std::string_view kind, int width, int height, Color a, Color b,
                                                int count, float fill = 0.5f, std::string name = {});
     /// One white pixel: what an untextured material samples.
@@ -73,11 +78,17 @@ public:
     mutable render::GpuSlot gpu;
 
 private:
+    struct Generated;
+    /// Pixels of a shared generated pattern, none of its own.
+    Texture(int width, int height, std::string name, std::shared_ptr<const Generated> generated);
+
     std::string name_;
     int width_;
     int height_;
     uint32_t version_ = 1;
+    // Empty while the pixels are a shared generated pattern's.
     std::vector<uint8_t> pixels_;
+    std::shared_ptr<const Generated> generated_;
 };
 
 /// Longest side of a texture, from a file or generated.

@@ -181,3 +181,30 @@ TEST(TexturePatterns, BoardsDoNotAllShareOneShade) {
     }
     EXPECT_GT(highest - lowest, 0.05f) << "a floor of one flat colour reads as a plastic sheet";
 }
+
+TEST(TexturePatterns, TexturesOfOnePatternShareItsPixelsUntilOneIsWritten) {
+    // Two loads of one level ask for the same pattern; a camera drawing into one of them (or a
+    // component writing pixels) must not change what the other shows.
+    const Color a(0.2f, 0.4f, 0.6f, 1.0f), b(1, 1, 1, 1);
+    const auto first = Texture::Procedural("checker", 8, 8, a, b, 2, 0.5f, "first");
+    const auto second = Texture::Procedural("checker", 8, 8, a, b, 2, 0.5f, "second");
+    const auto other = Texture::Procedural("checker", 8, 8, a, b, 4, 0.5f, "other");
+    const Texture& firstView = *first;
+    const Texture& secondView = *second;
+    EXPECT_EQ(firstView.data(), secondView.data()) << "one set of pixels for one pattern";
+    EXPECT_NE(static_cast<const Texture&>(*other).data(), firstView.data()) << "another count is another pattern";
+    EXPECT_EQ(second->name(), "second");
+
+    const Color before = second->GetPixel(0, 0);
+    first->SetPixel(0, 0, Color(1, 0, 0, 1));
+    first->data()[4] = 7;
+    EXPECT_EQ(second->GetPixel(0, 0), before);
+    EXPECT_NE(firstView.data(), secondView.data());
+    EXPECT_EQ(first->GetPixel(0, 0), Color(1, 0, 0, 1));
+
+    // A copy shares what its source shows, and detaches on its own first write too.
+    Texture copy(*second);
+    copy.SetPixel(1, 1, Color(0, 1, 0, 1));
+    EXPECT_NE(second->GetPixel(1, 1), copy.GetPixel(1, 1));
+    EXPECT_EQ(Texture::Procedural("checker", 8, 8, a, b, 2, 0.5f)->GetPixel(1, 1), second->GetPixel(1, 1));
+}
