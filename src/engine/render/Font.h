@@ -1,6 +1,7 @@
 // A TrueType or OpenType font (read by FreeType, which is safe on damaged files) baked into a
 // signed-distance atlas, so one atlas draws crisp text (and its outline) at any size. Metrics
-// are ready at once; the atlas pixels are made on first use.
+// are ready at once; the atlas pixels are made on first use, once for all live fonts of the
+// same bytes. The default font comes baked from the build.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    /// DejaVu Sans Bold, the game's face, built into the binary (made on first use).
+    /// DejaVu Sans Bold, the game's face, built into the binary with its atlas (made on first use).
     static const std::shared_ptr<Font>& Default();
 
     const std::string& name() const { return name_; }
@@ -57,8 +58,9 @@ public:
 
 private:
     struct Impl;
+    Font(std::string name, std::shared_ptr<Impl> impl);
     std::string name_;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;
 };
 
 /// A font field: the name of a font from the level's assets (null: the default font).
