@@ -46,6 +46,8 @@ inline void Check(std::string_view text) {
     } catch (const engine::LevelError&) {
     } catch (const engine::SceneLimitError&) {
     }
+    // Lines kept past the input read as a leak to libFuzzer, which then runs the input again.
+    engine::Log::Clear();
 }
 
 /// Plays `text` for `frames` headless frames with a fixed seed, through the runner.
@@ -59,6 +61,7 @@ inline void Play(std::string_view text, int frames) {
     options.seed = 1;
     std::ostringstream out, err;
     app::Run(options, out, err);
+    engine::Log::Clear();
 }
 
 /// FNV-1a: picks an input's mode from its bytes, so that a finding replays the same way.
