@@ -22,8 +22,12 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   seeds=("tests/fuzz/seeds/$t")
   options=()
-  # The default level is a seed too; fonts are kept small (whole faces take seconds a run).
-  [ "$t" = level ] && seeds+=(levels)
+  # The default level seeds the level target in parts (each top-level object with what it needs),
+  # which mutate at a fraction of the whole's cost; fonts are kept small (whole faces take seconds a run).
+  if [ "$t" = level ]; then
+    options+=(--parts=build/fuzz/parts)
+    seeds+=(build/fuzz/parts)
+  fi
   [ "$t" = font ] && options+=(-max_len=65536)
   log="build/fuzz/$t.log"
   echo "fuzz_$t: ${seconds} s"
