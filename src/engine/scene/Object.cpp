@@ -10,7 +10,8 @@ namespace {
 struct Slot {
     Object* object = nullptr;
     uint32_t generation = 1;
-    // Kept after destruction so that a dead Ref can name what it pointed at.
+    // Kept after destruction so that a dead Ref can name what it pointed at; cut at
+    // kKeptNameLength, since every handle of every object keeps one.
     std::string lastName;
 };
 struct Table {
@@ -18,6 +19,10 @@ struct Table {
     std::vector<uint32_t> free;
     size_t live = 0;
 };
+// A scene of long clone names (cut at Scene::kMaxCloneName) would otherwise keep each name once
+// more for the object and once for each of its components when it is cleared.
+constexpr size_t kKeptNameLength = 32;
+
 Table& Handles() {
     static Table table;
     return table;
@@ -49,7 +54,12 @@ void Object::Release(std::string_view name) {
     if (generation_ == 0) return;
     Table& t = Handles();
     Slot& s = t.slots[index_];
-    s.lastName.assign(name);
+    if (name.size() <= kKeptNameLength) {
+        s.lastName.assign(name);
+    } else {
+        s.lastName.assign(name.substr(0, kKeptNameLength - 3));
+        s.lastName += "...";
+    }
     s.object = nullptr;
     ++s.generation;
     if (s.generation == 0) s.generation = 1;

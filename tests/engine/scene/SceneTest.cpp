@@ -202,6 +202,16 @@ TEST_F(SceneTest, UsingADeadRefAssertsWithTheObjectsName) {
     EXPECT_DEATH((void)obj->name(), "destroyed object 'Chest box 7'");
 }
 
+TEST_F(SceneTest, ADeadRefNamesOnlyTheHeadOfALongName) {
+    // Every handle keeps its object's name after death: a scene of capped clone names kept them
+    // whole, once for the object and once a component.
+    SceneObject& o = Make("Recoil" + std::string(300, 'x'));
+    Ref<SceneObject> obj = &o;
+    Scene::Destroy(o);
+    Step();
+    EXPECT_DEATH((void)obj->name(), "destroyed object 'Recoilxxxxxxxxxxxxxxxxxxxxxxx\\.\\.\\.'");
+}
+
 TEST_F(SceneTest, NothingCanBeAttachedToADestroyedObject) {
     SceneObject& dead = Make("Crate");
     SceneObject& loose = Make("Loose");
