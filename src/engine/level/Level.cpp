@@ -10,6 +10,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/core/Curve.h"
@@ -55,6 +56,34 @@ RunningLevel& Running() {
     return running;
 }
 
+/// What the last Check parsed and built, for the Load of the same text that follows it (a hot
+/// reload checks a file before it swaps it in): that load then neither parses the text nor
+/// builds the assets again. Kept only while the files the assets came from stay unchanged.
+struct CheckedLevel {
+    std::string name, text;
+    fs::path folder;
+    std::shared_ptr<const Json> root;
+    std::map<std::string, std::shared_ptr<void>> built;
+    std::vector<std::pair<fs::path, std::optional<fs::file_time_type>>> files;
+
+    bool Matches(const LevelSource& source) const {
+        if (!root || source.text != text || source.name != name || source.folder != folder) return false;
+        for (const auto& [path, stamp] : files)
+            if (StampOf(path) != stamp) return false;
+        return true;
+    }
+
+    static std::optional<fs::file_time_type> StampOf(const fs::path& path) {
+        std::error_code ec;
+        const auto time = fs::last_write_time(path, ec);
+        return ec ? std::nullopt : std::optional(time);
+    }
+};
+CheckedLevel& Checked() {
+    static CheckedLevel checked;
+    return checked;
+}
+
 // [SECTION] the loader
 
 class Loader final : public ReadContext {
@@ -67,7 +96,17 @@ public:
     bool CheckOnly() const override { return checkOnly_; }
 
     void Run() {
-        const Json root = ParseJson(source_.text, file_);
+        CheckedLevel& checked = Checked();
+        std::shared_ptr<const Json> parsed;
+        if (!checkOnly_ && checked.Matches(source_)) {
+            parsed = std::move(checked.root);
+            built_ = std::move(checked.built);
+            for (const auto& [path, stamp] : checked.files) files_.push_back(path);
+        } else {
+            parsed = std::make_shared<const Json>(ParseJson(source_.text, file_));
+        }
+        checked = CheckedLevel();
+        const Json& root = *parsed;
         if (!root.is_object()) Fail("a level object", root);
         for (auto it = root.begin(); it != root.end(); ++it) {
             static const char* known[] = {"format", "layers", "assets", "settings", "templates", "scene"};
@@ -113,6 +152,12 @@ public:
         if (checkOnly_) {
             scene_.EndBatchWithoutHooks();
             scene_.Clear();
+            checked.name = source_.name;
+            checked.text = source_.text;
+            checked.folder = source_.folder;
+            checked.root = std::move(parsed);
+            checked.built = std::move(built_);
+            for (const fs::path& f : files_) checked.files.emplace_back(f, CheckedLevel::StampOf(f));
             return;
         }
         RunningLevel& running = Running();

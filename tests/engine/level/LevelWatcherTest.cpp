@@ -55,9 +55,12 @@ class LevelWatcherTest : public testing_support::SceneFixture {
 protected:
     LevelWatcherTest() {
         RegisterComponent<Speed>("Speed");
-        Level::RegisterAssetCategory("blobs", [](const Json&, const fs::path& file, ReadContext& ctx) {
+        Level::RegisterAssetCategory("blobs", [this](const Json&, const fs::path& file, ReadContext& ctx) {
             if (!fs::exists(file)) ctx.FailWith("cannot read \"" + file.filename().string() + "\"");
-            return std::make_shared<int>(1);
+            ++builds;
+            std::string content;
+            std::ifstream(file) >> content;
+            return std::make_shared<std::string>(content);
         });
         dir =
             fs::temp_directory_path() / ("watch_" + std::to_string(::getpid()) + "_" +
@@ -88,6 +91,9 @@ protected:
     }
     float Running() { return scene.Find("Player")->GetComponent<Speed>()->verSpeed; }
 
+    const std::string& Blob() { return *std::static_pointer_cast<std::string>(Level::FindRunningAsset("blobs", "b")); }
+
+    int builds = 0;
     fs::path dir;
     LevelSource source;
     LevelWatcher watcher;
@@ -107,6 +113,30 @@ TEST_F(LevelWatcherTest, AChangedValueTakesEffectAndAnUnchangedFileDoesNotReload
     LevelManager::LoadLevel(0);
     Step();
     EXPECT_EQ(Running(), 11.0f);
+}
+
+TEST_F(LevelWatcherTest, AReloadBuildsTheCheckedAssetsOnceUnlessTheirFileChangedInBetween) {
+    builds = 0;
+    Write(11);
+    watcher.PollNow(scene);
+    EXPECT_EQ(watcher.reloads(), 1);
+    EXPECT_EQ(builds, 1) << "the reload takes what the check built";
+
+    // A file saved after the check and before the swap: the load reads it again, or the watcher,
+    // taking the files' times after the reload, would never show the new content.
+    const LevelSource edited = LevelSource::FromFile(dir / "level.json");
+    Level::Check(edited);
+    std::ofstream(dir / "blob.bin") << "z";
+    Touch(dir / "blob.bin");
+    Level::Reload(scene, edited);
+    EXPECT_EQ(builds, 3);
+    EXPECT_EQ(Blob(), "z");
+
+    // Another text than the one checked is loaded from scratch.
+    Level::Check(edited);
+    Level::Reload(scene, source);
+    EXPECT_EQ(Running(), 8.0f);
+    EXPECT_EQ(builds, 5);
 }
 
 TEST_F(LevelWatcherTest, ABrokenFileKeepsTheRunningLevelAndReportsWhereItIsWrong) {
