@@ -27,7 +27,7 @@ namespace {
 
 // [SECTION] shaders (lit instanced meshes, built geometry)
 
-const char* const kLitVertex = R"(#version 300 es
+const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -64,7 +64,10 @@ void main() {
 }
 )";
 
-const char* const kLitFragment = R"(#version 300 es
+// Fragment shaders are built in variants (the #defines BuildProgram puts after the version
+// line): a software rasteriser runs both sides of a branch for every pixel, so what a draw does
+// not need (a texture that is plain white, fog in a pass without it) is left out, not skipped.
+const char* const kLitFragment = R"(
 precision highp float;
 in vec3 vNormal;
 in vec3 vWorld;
@@ -79,11 +82,15 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uEye;
-uniform vec2 uFog;  // start, 1 / (end - start); 0 turns it off
+uniform vec2 uFog;  // start, 1 / (end - start)
 uniform vec3 uFogColor;
 out vec4 outColor;
 void main() {
+#if TEXTURED
     vec4 base = (vLevel < vParams.z ? vFillColor : vColor) * texture(uTexture, vUv);
+#else
+    vec4 base = vLevel < vParams.z ? vFillColor : vColor;
+#endif
     vec3 rgb = base.rgb;
     if (vParams.w > 0.5) {
         vec3 n = normalize(vNormal);
@@ -94,12 +101,14 @@ void main() {
     }
     rgb += base.rgb * vParams.y;
     rgb = mix(rgb, vec3(1.0), clamp(vParams.x, 0.0, 1.0));
-    if (uFog.y > 0.0) rgb = mix(rgb, uFogColor, clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0));
+#if FOG
+    rgb = mix(rgb, uFogColor, clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0));
+#endif
     outColor = vec4(rgb, base.a);
 }
 )";
 
-const char* const kDynamicVertex = R"(#version 300 es
+const char* const kDynamicVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -115,14 +124,14 @@ void main() {
 }
 )";
 
-const char* const kDynamicFragment = R"(#version 300 es
+// MODE: 0 textured, 1 distance-field text, 2 outlined text, 3 soft dot, 4 plain colour.
+const char* const kDynamicFragment = R"(
 precision highp float;
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
-uniform int uMode;        // 0 textured, 1 distance-field text, 2 soft dot
-uniform float uOutline;   // text outline width in distance units
+uniform float uOutline;  // text outline width in distance units
 uniform vec3 uEye;
 uniform vec2 uFog;
 uniform vec3 uFogColor;
@@ -130,34 +139,39 @@ out vec4 outColor;
 const vec3 kOutlineColor = vec3(0.07, 0.08, 0.14);
 void main() {
     vec4 c;
-    if (uMode == 1) {
-        float d = texture(uTexture, vUv).r;
-        float w = max(fwidth(d) * 0.75, 0.002);
-        float inside = smoothstep(0.5 - w, 0.5 + w, d);
-        if (uOutline > 0.0) {
-            float edge = smoothstep(0.5 - uOutline - w, 0.5 - uOutline + w, d);
-            c = vec4(mix(kOutlineColor, vColor.rgb, inside), vColor.a * edge);
-        } else {
-            c = vec4(vColor.rgb, vColor.a * inside);
-        }
-    } else if (uMode == 2) {
-        vec2 p = vUv * 2.0 - 1.0;
-        float a = clamp(1.0 - dot(p, p), 0.0, 1.0);
-        c = vec4(vColor.rgb, vColor.a * a * a);
-    } else {
-        c = texture(uTexture, vUv) * vColor;
-    }
+#if MODE == 1 || MODE == 2
+    float d = texture(uTexture, vUv).r;
+    float w = max(fwidth(d) * 0.75, 0.002);
+    float inside = smoothstep(0.5 - w, 0.5 + w, d);
+#if MODE == 2
+    float edge = smoothstep(0.5 - uOutline - w, 0.5 - uOutline + w, d);
+    c = vec4(mix(kOutlineColor, vColor.rgb, inside), vColor.a * edge);
+#else
+    c = vec4(vColor.rgb, vColor.a * inside);
+#endif
+#elif MODE == 3
+    vec2 p = vUv * 2.0 - 1.0;
+    float a = clamp(1.0 - dot(p, p), 0.0, 1.0);
+    c = vec4(vColor.rgb, vColor.a * a * a);
+#elif MODE == 4
+    c = vColor;
+#else
+    c = texture(uTexture, vUv) * vColor;
+#endif
     if (c.a <= 0.002) discard;
-    if (uFog.y > 0.0) c.rgb = mix(c.rgb, uFogColor, clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0));
+#if FOG
+    c.rgb = mix(c.rgb, uFogColor, clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0));
+#endif
     outColor = c;
 }
 )";
 
 // [SECTION] programs
 
-GLuint Compile(GLenum type, const char* source) {
+GLuint Compile(GLenum type, const std::string& defines, const char* body) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[] = {"#version 300 es\n", defines.c_str(), body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -173,10 +187,12 @@ GLuint Compile(GLenum type, const char* source) {
 struct Program {
     GLuint id = 0;
     GLint viewProjection = -1, meshHeight = -1, texture = -1, toLight = -1, lightColor = -1, ambientSky = -1,
-          ambientGround = -1, eye = -1, fog = -1, fogColor = -1, mode = -1, outline = -1;
+          ambientGround = -1, eye = -1, fog = -1, fogColor = -1, outline = -1;
+    /// The pass whose uniforms it holds (the backend's count of passes).
+    uint64_t pass = 0;
 
-    void Build(const char* vs, const char* fs) {
-        const GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+    void Build(const char* vs, const char* fs, const std::string& defines) {
+        const GLuint v = Compile(GL_VERTEX_SHADER, "", vs), f = Compile(GL_FRAGMENT_SHADER, defines, fs);
         id = glCreateProgram();
         glAttachShader(id, v);
         glAttachShader(id, f);
@@ -200,7 +216,6 @@ struct Program {
         eye = glGetUniformLocation(id, "uEye");
         fog = glGetUniformLocation(id, "uFog");
         fogColor = glGetUniformLocation(id, "uFogColor");
-        mode = glGetUniformLocation(id, "uMode");
         outline = glGetUniformLocation(id, "uOutline");
     }
 };
@@ -215,8 +230,10 @@ uint32_t NextEpoch() {
 class GlesBackend final : public Backend {
 public:
     explicit GlesBackend(GlTarget target) : target_(target), epoch_(NextEpoch()) {
-        lit_.Build(kLitVertex, kLitFragment);
-        dynamic_.Build(kDynamicVertex, kDynamicFragment);
+        // Both shaders compile here once, so a context that cannot run them fails at once; the
+        // other variants are made when a frame first needs them.
+        BuildProgram(0);              // plain lit meshes
+        BuildProgram(kPrograms - 2);  // plain-coloured built geometry
         glGenBuffers(1, &instanceBuffer_);
         glGenBuffers(1, &vertexBuffer_);
         glGenVertexArrays(1, &dynamicVao_);
@@ -254,8 +271,8 @@ public:
         glDeleteBuffers(1, &instanceBuffer_);
         glDeleteBuffers(1, &vertexBuffer_);
         glDeleteVertexArrays(1, &dynamicVao_);
-        glDeleteProgram(lit_.id);
-        glDeleteProgram(dynamic_.id);
+        for (Program& p : programs_)
+            if (p.id) glDeleteProgram(p.id);
     }
 
     bool Draws() const override { return true; }
@@ -282,6 +299,7 @@ public:
         glFrontFace(GL_CW);  // the view is left-handed, which mirrors the meshes' winding
         glCullFace(GL_BACK);
         glDepthFunc(GL_LEQUAL);
+        usedProgram_ = 0;
         for (const ViewPass& pass : frame.passes) {
             if (pass.target)
                 BindTextureTarget(*pass.target);
@@ -302,8 +320,8 @@ public:
                 glEnable(GL_DEPTH_TEST);
             else
                 glDisable(GL_DEPTH_TEST);
-            SetPassUniforms(lit_, pass);
-            SetPassUniforms(dynamic_, pass);
+            pass_ = &pass;
+            ++passCount_;
             for (uint32_t i = 0; i < pass.commandCount; ++i) Draw(frame.commands[pass.firstCommand + i]);
             if (pass.target) FinishTextureTarget(*pass.target);
         }
@@ -529,8 +547,59 @@ private:
 
     // [SECTION] drawing one command
 
+    // Programs: lit meshes plain or textured, then built geometry in the fragment shader's five
+    // MODEs (0 textured, 1 text, 2 outlined text, 3 soft dot, 4 plain colour); each without and
+    // with fog.
+    static constexpr size_t kPrograms = 14;
+
+    static size_t ProgramIndex(const DrawCommand& c, bool fog) {
+        size_t kind = 0;
+        if (c.mesh)
+            kind = c.texture ? 1 : 0;
+        else
+            kind = 2 + size_t(c.mode == DynamicMode::Text      ? (c.outline > 0.0f ? 2 : 1)
+                              : c.mode == DynamicMode::SoftDot ? 3
+                              : c.texture                      ? 0
+                                                               : 4);
+        return kind * 2 + (fog ? 1 : 0);
+    }
+
+    void BuildProgram(size_t index) {
+        const size_t kind = index / 2;
+        std::string defines = kind < 2 ? "#define TEXTURED " + std::to_string(kind) + "\n"
+                                       : "#define MODE " + std::to_string(kind - 2) + "\n";
+        defines += index % 2 ? "#define FOG 1\n" : "#define FOG 0\n";
+        programs_[index].Build(kind < 2 ? kLitVertex : kDynamicVertex, kind < 2 ? kLitFragment : kDynamicFragment,
+                               defines);
+    }
+
+    /// The program the command needs, in use and holding the current pass's uniforms; made on
+    /// first use. Null when it cannot be made (said once in the log).
+    Program* UseProgram(const DrawCommand& c) {
+        const size_t index = ProgramIndex(c, pass_->fogEnd > pass_->fogStart);
+        Program& p = programs_[index];
+        if (!p.id) {
+            if (programFailed_[index]) return nullptr;
+            try {
+                BuildProgram(index);
+            } catch (const std::runtime_error& e) {
+                programFailed_[index] = true;
+                Log::Error(e.what());
+                return nullptr;
+            }
+        }
+        if (usedProgram_ != p.id) {
+            glUseProgram(p.id);
+            usedProgram_ = p.id;
+        }
+        if (p.pass != passCount_) {
+            SetPassUniforms(p, *pass_);
+            p.pass = passCount_;
+        }
+        return &p;
+    }
+
     void SetPassUniforms(const Program& p, const ViewPass& pass) {
-        glUseProgram(p.id);
         const Mat4 vp = pass.projection * pass.view;
         glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, &vp[0][0]);
         glUniform1i(p.texture, 0);
@@ -577,10 +646,11 @@ private:
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, EnsureTexture(*tex));
 
+        Program* p = UseProgram(c);
+        if (!p) return;
         if (c.mesh) {
             const GpuMesh& m = EnsureMesh(*c.mesh);
-            glUseProgram(lit_.id);
-            glUniform2f(lit_.meshHeight, m.minY, m.inverseHeight);
+            glUniform2f(p->meshHeight, m.minY, m.inverseHeight);
             glBindVertexArray(m.vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
             const size_t base = size_t(c.first) * sizeof(InstanceData);
@@ -591,9 +661,7 @@ private:
             }
             glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(c.count));
         } else {
-            glUseProgram(dynamic_.id);
-            glUniform1i(dynamic_.mode, int(c.mode));
-            glUniform1f(dynamic_.outline, c.outline);
+            if (p->outline >= 0) glUniform1f(p->outline, c.outline);
             glBindVertexArray(dynamicVao_);
             glDrawArrays(GL_TRIANGLES, GLint(c.first), GLsizei(c.count));
         }
@@ -647,7 +715,11 @@ private:
 
     GlTarget target_;
     uint32_t epoch_;
-    Program lit_, dynamic_;
+    Program programs_[kPrograms];
+    bool programFailed_[kPrograms] = {};
+    const ViewPass* pass_ = nullptr;
+    uint64_t passCount_ = 0;
+    GLuint usedProgram_ = 0;
     GLuint instanceBuffer_ = 0, vertexBuffer_ = 0, dynamicVao_ = 0;
     GLuint drawFbo_ = 0, resolveFbo_ = 0, drawColor_ = 0, resolveColor_ = 0, depth_ = 0;
     int samples_ = 0;

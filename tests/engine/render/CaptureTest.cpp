@@ -224,6 +224,42 @@ TEST_F(Capture, SpritesLinesAndBillboardsDrawTheirColourWhereTheyAre) {
     }
 }
 
+TEST_F(Capture, FogTurnsWhatLiesBeyondItsEndIntoTheBackground) {
+    const Color sky(0.1f, 0.2f, 0.9f, 1.0f), green(0.1f, 0.9f, 0.2f, 1.0f);
+    struct Case {
+        const char* name;
+        bool fog;
+        bool sprite;  // built geometry, else a lit mesh
+    };
+    const Case cases[] = {
+        {"lit mesh in fog", true, false},
+        {"sprite in fog", true, true},
+        {"lit mesh without fog", false, false},
+        {"sprite without fog", false, true},
+    };
+    for (const Case& c : cases) {
+        scene.Clear();
+        Camera& cam = MakeCamera({0, 0, 0}, sky);
+        if (c.fog) {
+            cam.fogStart = 5;
+            cam.fogEnd = 10;
+        }
+        if (c.sprite) {
+            SceneObject& o = Make("Sprite");
+            o.transform().SetPosition({0, 0, 20});
+            auto& s = o.AddComponent<SpriteRenderer>();
+            s.color = green;
+            s.size = {8, 8};
+        } else {
+            MakeMesh("box", {0, 0, 20}, MakeMaterial(green, MaterialShader::Unlit), Vec3(8));
+        }
+        Draw();
+        const Color shown = Pixel(kWidth / 2.0f, kHeight / 2.0f);
+        EXPECT_TRUE(Near(shown, c.fog ? sky : green, 0.03f))
+            << c.name << ": " << shown.r << ", " << shown.g << ", " << shown.b;
+    }
+}
+
 /// Width and height from a PNG's header.
 bool PngSize(const std::filesystem::path& file, int& w, int& h) {
     std::ifstream in(file, std::ios::binary);
