@@ -54,8 +54,12 @@ struct Item {
     DynamicMode mode = DynamicMode::Textured;
     bool doubleSided = false;
     float outline = 0.0f;
-    uint32_t slot = 0;     // material index on its renderer: overlays draw after what they cover
-    float depth = 0.0f;    // view distance, for back-to-front order
+    uint32_t slot = 0;   // material index on its renderer: overlays draw after what they cover
+    float depth = 0.0f;  // view distance, for back-to-front order
+    // Opaque items: lies flat (a floor, drawn after what stands on it), and the nearest depth of
+    // the items drawn with it in one instanced command.
+    bool floor = false;
+    float runDepth = 0.0f;
     uint32_t order = 0;    // submission order, to keep ties stable
     uint32_t first = 0;    // scratch instance, or first scratch vertex
     uint32_t count = 0;    // vertices (dynamic items)
@@ -198,6 +202,7 @@ public:
                 const Material* mat = i < r->materials.size() ? r->materials[i].get() : &s_.defaultMaterial;
                 if (!mat) mat = &s_.defaultMaterial;
                 AddInstance(r->mesh.get(), m, *mat, depth, uint32_t(i));
+                if (mat->blend == BlendMode::Opaque) s_.opaque.back().floor = IsFloor(b);
             }
         }
         const Mesh* quad = Mesh::Primitive("quad").get();
@@ -219,13 +224,7 @@ public:
             if (!t->drawnByCanvas && !t->text.empty() && Visible(*t, cam)) WorldText(*t);
         for (size_t i = 0; i < RenderQueue::Billboards().size(); ++i) Board(RenderQueue::Billboards()[i]);
 
-        std::sort(s_.opaque.begin(), s_.opaque.end(), [](const Item& a, const Item& b) {
-            if (a.slot != b.slot) return a.slot < b.slot;
-            if (a.mesh != b.mesh) return a.mesh < b.mesh;
-            if (a.texture != b.texture) return a.texture < b.texture;
-            if (a.doubleSided != b.doubleSided) return a.doubleSided < b.doubleSided;
-            return a.order < b.order;
-        });
+        SortOpaque();
         const auto backToFront = [](const Item& a, const Item& b) {
             if (a.depth != b.depth) return a.depth > b.depth;
             return a.order < b.order;
@@ -289,6 +288,40 @@ public:
     }
 
 private:
+    /// A floor is flat along world up: it covers much of the screen behind what stands on it.
+    static bool IsFloor(const Bounds& b) { return b.extents.y <= 0.01f * std::max(b.extents.x, b.extents.z); }
+
+    // Opaque items nearest first, so that what they hide fails the depth test before it is
+    // shaded, and floors last. Items that one instanced command can draw (same slot, mesh,
+    // texture and sides) stay together, nearest first within it; the commands go in the order
+    // of their nearest item. Material slots still go in order: an overlay slot draws after
+    // what it covers.
+    void SortOpaque() {
+        const auto sameRun = [](const Item& a, const Item& b) {
+            return a.slot == b.slot && a.floor == b.floor && a.mesh == b.mesh && a.texture == b.texture &&
+                   a.doubleSided == b.doubleSided;
+        };
+        const auto byState = [](const Item& a, const Item& b) {
+            if (a.slot != b.slot) return a.slot < b.slot;
+            if (a.floor != b.floor) return a.floor < b.floor;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            if (a.texture != b.texture) return a.texture < b.texture;
+            if (a.doubleSided != b.doubleSided) return a.doubleSided < b.doubleSided;
+            if (a.depth != b.depth) return a.depth < b.depth;
+            return a.order < b.order;
+        };
+        std::sort(s_.opaque.begin(), s_.opaque.end(), byState);
+        for (size_t i = 0; i < s_.opaque.size(); ++i)
+            s_.opaque[i].runDepth =
+                i > 0 && sameRun(s_.opaque[i - 1], s_.opaque[i]) ? s_.opaque[i - 1].runDepth : s_.opaque[i].depth;
+        std::sort(s_.opaque.begin(), s_.opaque.end(), [&](const Item& a, const Item& b) {
+            if (a.slot != b.slot) return a.slot < b.slot;
+            if (a.floor != b.floor) return a.floor < b.floor;
+            if (a.runDepth != b.runDepth) return a.runDepth < b.runDepth;
+            return byState(a, b);
+        });
+    }
+
     template <class C>
     static bool Visible(const C& c, const Camera& cam) {
         return c.IsActiveAndEnabled() && cam.cullingMask.Contains(c.gameObject().layer());
