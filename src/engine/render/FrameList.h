@@ -49,6 +49,9 @@ struct DrawCommand {
     DynamicMode mode = DynamicMode::Textured;
     bool doubleSided = false;
     bool depthWrite = true;
+    /// False: only depth is written (where an opaque screen card hides the view, so that nothing
+    /// behind it is shaded).
+    bool colorWrite = true;
     /// Text: outline width in atlas distance units (0: none).
     float outline = 0.0f;
     /// Drawn only inside this rectangle of framebuffer pixels (x, y, width, height from the

@@ -315,6 +315,7 @@ public:
             }
             if (pass.clearDepth) clear |= GL_DEPTH_BUFFER_BIT;
             glDepthMask(GL_TRUE);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);  // clears are masked too
             if (clear) glClear(clear);
             if (pass.depthTest)
                 glEnable(GL_DEPTH_TEST);
@@ -632,6 +633,8 @@ private:
                 break;
         }
         glDepthMask(c.depthWrite ? GL_TRUE : GL_FALSE);
+        const GLboolean color = c.colorWrite ? GL_TRUE : GL_FALSE;
+        glColorMask(color, color, color, color);
         if (c.clipped) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);

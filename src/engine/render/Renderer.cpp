@@ -65,6 +65,7 @@ struct Item {
     uint32_t count = 0;    // vertices (dynamic items)
     bool clipped = false;  // overlay batches: drawn inside clip (x, y, width, height) only
     int clip[4] = {0, 0, 0, 0};
+    bool colorWrite = true;
 };
 
 struct Frustum {
@@ -189,6 +190,7 @@ public:
         s_.scratchVertices.clear();
         s_.order = 0;
         Begin(pass);
+        if (!target) HideUnderOpaqueScreenQuads(pass);
 
         for (MeshRenderer* r : Scene::All<MeshRenderer>()) {
             if (!r->mesh || !Visible(*r, cam)) continue;
@@ -288,6 +290,40 @@ public:
     }
 
 private:
+    /// The screen's opaque cards (plain quads of full alpha over at least an eighth of the screen)
+    /// are drawn over this view: their depth is laid at the near plane first, so the view's
+    /// pixels under them fail the depth test instead of being shaded. Each card is taken a pixel
+    /// smaller on every side, which keeps every pixel it leaves out one that the card covers.
+    void HideUnderOpaqueScreenQuads(const ViewPass& pass) {
+        const float w = float(s_.frame.width), h = float(s_.frame.height);
+        if (w <= 0.0f || h <= 0.0f) return;
+        const Mat4 toWorld = glm::inverse(pass.projection * pass.view);
+        for (const RenderQueue::ScreenItem& item : RenderQueue::ScreenItems()) {
+            const ScreenQuad& q = item.quad;
+            if (item.kind != RenderQueue::ScreenItem::Kind::Quad || q.texture || q.color.a < 1.0f) continue;
+            const float fill = std::clamp(q.fillAmount, 0.0f, 1.0f);
+            const Vec2 lo = glm::max(q.rect.min + 1.0f, Vec2(0.0f));
+            const Vec2 hi =
+                glm::min(Vec2(q.rect.min.x + (q.rect.max.x - q.rect.min.x) * fill, q.rect.max.y) - 1.0f, Vec2(w, h));
+            if (hi.x <= lo.x || hi.y <= lo.y || (hi.x - lo.x) * (hi.y - lo.y) * 8.0f < w * h) continue;
+            Item it = DynamicItem(Blend::Opaque, DynamicMode::Textured, nullptr, 0.0f);
+            it.colorWrite = false;
+            // Just inside the near plane, where a point brought back to the world and projected
+            // again cannot round to the clipped side.
+            constexpr float kNear = -0.9999f;
+            Vec3 p[4];
+            const Vec2 corners[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
+            for (int i = 0; i < 4; ++i) {
+                const Vec4 v =
+                    toWorld * Vec4(corners[i].x / w * 2.0f - 1.0f, corners[i].y / h * 2.0f - 1.0f, kNear, 1.0f);
+                p[i] = Vec3(v) / v.w;
+            }
+            static constexpr Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            AddQuad(s_.scratchVertices, p, uv, Color(1.0f));
+            EmitNow(it);
+        }
+    }
+
     /// A floor is flat along world up: it covers much of the screen behind what stands on it.
     static bool IsFloor(const Bounds& b) { return b.extents.y <= 0.01f * std::max(b.extents.x, b.extents.z); }
 
@@ -505,7 +541,8 @@ private:
         const bool sameState = last && last->mesh == it.mesh && last->texture == it.texture && last->font == it.font &&
                                last->blend == it.blend && last->mode == it.mode &&
                                last->doubleSided == it.doubleSided && last->outline == it.outline &&
-                               last->clipped == it.clipped && std::equal(it.clip, it.clip + 4, last->clip);
+                               last->clipped == it.clipped && std::equal(it.clip, it.clip + 4, last->clip) &&
+                               last->colorWrite == it.colorWrite;
         uint32_t first = 0, count = 0;
         if (it.mesh) {
             first = uint32_t(f.instances.size());
@@ -533,6 +570,7 @@ private:
         c.depthWrite = it.blend == Blend::Opaque;
         c.outline = it.outline;
         c.clipped = it.clipped;
+        c.colorWrite = it.colorWrite;
         std::copy(it.clip, it.clip + 4, c.clip);
         f.commands.push_back(c);
     }

@@ -260,6 +260,30 @@ TEST_F(Capture, FogTurnsWhatLiesBeyondItsEndIntoTheBackground) {
     }
 }
 
+TEST_F(Capture, AnOpaqueScreenCardHidesTheSceneOnlyWhereItCovers) {
+    MakeCamera({0, 0, 0}, {0, 0, 0, 1});
+    const Color white(1.0f), blue(0.2f, 0.4f, 0.9f, 1.0f);
+    MakeMesh("box", {0, 0, 8}, MakeMaterial(white, MaterialShader::Unlit), Vec3(10));
+    // Edges off the pixel grid: the card covers the pixels whose centres it holds, no more.
+    ScreenQuad card;
+    card.rect = {{20.3f, 30.6f}, {100.4f, 170.3f}};
+    card.color = blue;
+    RenderQueue::Submit(card);
+    Draw();
+    struct Probe {
+        int x, y;
+        bool onCard;
+    };
+    const Probe probes[] = {
+        {60, 100, true}, {20, 100, true}, {19, 100, false}, {99, 100, true},  {100, 100, false},
+        {60, 31, true},  {60, 30, false}, {60, 169, true},  {60, 170, false},
+    };
+    for (const Probe& p : probes) {
+        const Color shown = Pixel(float(p.x), float(p.y));
+        EXPECT_TRUE(Near(shown, p.onCard ? blue : white)) << p.x << ", " << p.y << ": " << shown.r << ", " << shown.g;
+    }
+}
+
 /// Width and height from a PNG's header.
 bool PngSize(const std::filesystem::path& file, int& w, int& h) {
     std::ifstream in(file, std::ios::binary);

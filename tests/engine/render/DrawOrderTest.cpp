@@ -2,10 +2,13 @@
 // hides pixels goes first, so that what it hides is never shaded.
 #include <gtest/gtest.h>
 
+#include "engine/core/Screen.h"
 #include "engine/render/Backend.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "support/SceneFixture.h"
 
 namespace {
@@ -71,6 +74,46 @@ TEST_F(DrawOrder, OpaqueCommandsGoNearestFirstEachNearestFirstWithinAndFloorsLas
     ASSERT_EQ(commands[1].count, 2u) << "both boxes in one instanced command";
     EXPECT_FLOAT_EQ(frame.instances[commands[1].first].model[3].z, 5.0f) << "its nearer box first";
     EXPECT_FLOAT_EQ(frame.instances[commands[1].first + 1].model[3].z, 20.0f);
+}
+
+TEST_F(DrawOrder, OnlyAnOpaquePlainScreenCardOfSomeSizeHidesTheViewBehindIt) {
+    const Vec2 screen(float(Screen::Width()), float(Screen::Height()));
+    struct Case {
+        const char* name;
+        ScreenQuad quad;
+        bool hides;
+    };
+    ScreenQuad card;
+    card.rect = {screen * 0.1f, screen * 0.9f};
+    card.color = {0.2f, 0.4f, 0.9f, 1.0f};
+    ScreenQuad translucent = card, textured = card, small = card, halfFilled = card;
+    translucent.color.a = 0.99f;
+    textured.texture = Texture::White().get();
+    small.rect = {screen * 0.4f, screen * 0.6f};
+    halfFilled.fillAmount = 0.02f;
+    const Case cases[] = {
+        {"opaque card", card, true},
+        {"translucent card", translucent, false},
+        {"textured card (its texture may let the view through)", textured, false},
+        {"a card under an eighth of the screen", small, false},
+        {"a card filled to a sliver", halfFilled, false},
+    };
+    for (const Case& c : cases) {
+        scene.Clear();
+        MakeCameraAtOrigin();
+        MakeMesh("box", {0, 0, 5}, Vec3(1), std::make_shared<Material>("m"));
+        RenderQueue::Submit(c.quad);
+        Step();
+        const std::vector<DrawCommand> commands = ViewCommands();
+        ASSERT_FALSE(commands.empty()) << c.name;
+        const DrawCommand& first = commands.front();
+        EXPECT_EQ(!first.colorWrite, c.hides) << c.name;
+        if (c.hides) {
+            EXPECT_TRUE(first.depthWrite) << c.name;
+            EXPECT_EQ(first.mesh, nullptr) << c.name;
+            EXPECT_EQ(commands.size(), 2u) << c.name << ": the card's depth, then the box";
+        }
+    }
 }
 
 }  // namespace
