@@ -3,7 +3,10 @@
 // calls, triangles and heap allocations per steady frame.
 #include <benchmark/benchmark.h>
 
+#include <sstream>
+
 #include "AllocationCounter.h"
+#include "app/Runner.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/HeadlessContext.h"
 #include "engine/render/Camera.h"
@@ -100,3 +103,40 @@ void BM_BuildFrameNullBackend(benchmark::State& state) {
 BENCHMARK(BM_BuildFrameNullBackend)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The default level drawn at 540 x 960 on the software rasteriser, from a frame of each phase of
+// the run on (open stretch and gates, station, end wall, result panel): the run is played
+// without drawing up to that frame, then each measured frame is played and drawn to the end.
+// LP_NUM_THREADS sets the rasteriser's threads (tools/frame-times.sh times whole drawn runs).
+void BM_DrawnDefaultLevel(benchmark::State& state) {
+    app::Options options;
+    options.headless = true;
+    options.seed = 1;
+    options.frames = 100000;
+    std::ostringstream out, err;
+    app::Session session(options, out, err);
+    if (!session.Open()) {
+        state.SkipWithError("the default level does not open");
+        return;
+    }
+    for (long i = 0; i < state.range(0); ++i) session.Step();
+    auto context = platform::HeadlessContext::Create();
+    render::UseBackend(render::MakeGlesBackend(render::GlTarget::Offscreen));
+    for (int i = 0; i < 5; ++i) session.Step();
+    render::CurrentBackend().Finish();
+    for (auto _ : state) {
+        session.Step();
+        render::CurrentBackend().Finish();
+    }
+    Report(state);
+    render::UseBackend(nullptr);
+}
+BENCHMARK(BM_DrawnDefaultLevel)
+    ->ArgName("frame")
+    ->Arg(150)
+    ->Arg(300)
+    ->Arg(730)
+    ->Arg(2150)
+    ->Arg(2350)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
