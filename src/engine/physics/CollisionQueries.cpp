@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "CollisionWorldImpl.h"
@@ -57,14 +59,27 @@ btBroadphaseProxy* QueryTree::createProxy(const btVector3& aabbMin, const btVect
 
 void QueryTree::AddMover(QueryProxy& p) {
     p.mover = int32_t(movers_.size());
-    movers_.push_back({p.m_aabbMin, p.m_aabbMax, &p});
+    movers_.push_back(&p);
+    for (std::vector<float>& v : moverBounds_) v.push_back(0.0f);
+    SetMoverBounds(size_t(p.mover), p.m_aabbMin, p.m_aabbMax);
+}
+
+void QueryTree::SetMoverBounds(size_t slot, const btVector3& lo, const btVector3& hi) {
+    for (int i = 0; i < 3; ++i) {
+        moverBounds_[size_t(i)][slot] = lo[i];
+        moverBounds_[size_t(i) + 3][slot] = hi[i];
+    }
 }
 
 void QueryTree::DropMover(QueryProxy& p) {
     const size_t slot = size_t(p.mover);
     movers_[slot] = movers_.back();
-    movers_[slot].proxy->mover = int32_t(slot);
+    movers_[slot]->mover = int32_t(slot);
     movers_.pop_back();
+    for (std::vector<float>& v : moverBounds_) {
+        v[slot] = v.back();
+        v.pop_back();
+    }
     p.mover = -1;
 }
 
@@ -87,9 +102,7 @@ void QueryTree::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, cons
     p.m_aabbMax = aabbMax;
     p.movedAt = round_;
     if (p.mover >= 0) {
-        Mover& m = movers_[size_t(p.mover)];
-        m.lo = aabbMin;
-        m.hi = aabbMax;
+        SetMoverBounds(size_t(p.mover), aabbMin, aabbMax);
         return;
     }
     // Out of the tree until it has stood still a while: one moving every frame would otherwise
@@ -119,7 +132,7 @@ void QueryTree::InsertScrambled(btDbvt& tree, std::vector<QueryProxy*>& proxies,
 void QueryTree::SettleMovers() {
     settled_.clear();
     for (size_t i = 0; i < movers_.size();) {
-        QueryProxy& p = *movers_[i].proxy;
+        QueryProxy& p = *movers_[i];
         if (p.movedAt != 0 && p.movedAt + kSettleRounds > round_) {
             ++i;
             continue;
@@ -158,23 +171,61 @@ void QueryTree::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroa
     for (const btDbvt* t : {&tree_, &young_})
         t->rayTestInternal(t->m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
                            callback.m_lambda_max, aabbMin, aabbMax, stack_, toCallback);
-    for (size_t i = 0; i < movers_.size(); ++i) {
-        const Mover& m = movers_[i];
-        const btVector3 bounds[2] = {m.lo - aabbMax, m.hi - aabbMin};
-        btScalar at;
-        if (btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, at, 0, callback.m_lambda_max))
-            callback.process(m.proxy);
+    // The slab test of btRayAabb2 on each mover's bounds widened by the cast's (the same
+    // operations, so the same movers), without branches so that it runs several movers at once.
+    const size_t n = movers_.size();
+    moverHits_.resize(n);
+    const float* lo[3] = {moverBounds_[0].data(), moverBounds_[1].data(), moverBounds_[2].data()};
+    const float* hi[3] = {moverBounds_[3].data(), moverBounds_[4].data(), moverBounds_[5].data()};
+    const btVector3& inverse = callback.m_rayDirectionInverse;
+    const float fx = rayFrom.x(), fy = rayFrom.y(), fz = rayFrom.z();
+    const float ix = inverse.x(), iy = inverse.y(), iz = inverse.z();
+    const float wlx = aabbMax.x(), wly = aabbMax.y(), wlz = aabbMax.z();
+    const float whx = aabbMin.x(), why = aabbMin.y(), whz = aabbMin.z();
+    const float reach = callback.m_lambda_max;
+    uint8_t* hit = moverHits_.data();
+    for (size_t i = 0; i < n; ++i) {
+        const float ax = ((lo[0][i] - wlx) - fx) * ix, bx = ((hi[0][i] - whx) - fx) * ix;
+        const float ay = ((lo[1][i] - wly) - fy) * iy, by = ((hi[1][i] - why) - fy) * iy;
+        const float az = ((lo[2][i] - wlz) - fz) * iz, bz = ((hi[2][i] - whz) - fz) * iz;
+        const float enter = std::max(std::max(std::min(ax, bx), std::min(ay, by)), std::min(az, bz));
+        const float leave = std::min(std::min(std::max(ax, bx), std::max(ay, by)), std::max(az, bz));
+        hit[i] = uint8_t((enter <= leave) & (enter < reach) & (leave > 0.0f));
     }
+    ProcessHits(callback);
+}
+
+void QueryTree::ProcessHits(btBroadphaseAabbCallback& callback) const {
+    // Hits are few: eight flags are passed over at a time.
+    const size_t n = movers_.size();
+    const uint8_t* hit = moverHits_.data();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, hit + i, sizeof word);
+        if (!word) continue;
+        for (size_t k = i; k < i + 8; ++k)
+            if (hit[k]) callback.process(movers_[k]);
+    }
+    for (; i < n; ++i)
+        if (hit[i]) callback.process(movers_[i]);
 }
 
 void QueryTree::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
     ToCallback toCallback(callback);
     const btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
     for (const btDbvt* t : {&tree_, &young_}) t->collideTVNoStackAlloc(t->m_root, volume, stack_, toCallback);
-    for (size_t i = 0; i < movers_.size(); ++i) {
-        const Mover& m = movers_[i];
-        if (TestAabbAgainstAabb2(m.lo, m.hi, aabbMin, aabbMax)) callback.process(m.proxy);
-    }
+    const size_t n = movers_.size();
+    moverHits_.resize(n);
+    const float* lo[3] = {moverBounds_[0].data(), moverBounds_[1].data(), moverBounds_[2].data()};
+    const float* hi[3] = {moverBounds_[3].data(), moverBounds_[4].data(), moverBounds_[5].data()};
+    const float qlx = aabbMin.x(), qly = aabbMin.y(), qlz = aabbMin.z();
+    const float qhx = aabbMax.x(), qhy = aabbMax.y(), qhz = aabbMax.z();
+    uint8_t* hit = moverHits_.data();
+    for (size_t i = 0; i < n; ++i)
+        hit[i] = uint8_t((lo[0][i] <= qhx) & (hi[0][i] >= qlx) & (lo[1][i] <= qhy) & (hi[1][i] >= qly) &
+                         (lo[2][i] <= qhz) & (hi[2][i] >= qlz));
+    ProcessHits(callback);
 }
 
 void QueryTree::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
@@ -335,6 +386,88 @@ private:
     Vec3 origin_;
 };
 
+/// Hands on every proxy that the broad phase finds on a cast's segment and that lies on the
+/// query's layers. Its ray is set up exactly as Bullet's own sweep and ray callbacks set theirs,
+/// so that it finds the colliders Bullet's casts would.
+class GatherCallback final : public btBroadphaseRayCallback {
+public:
+    GatherCallback(const btVector3& from, const btVector3& to, bool sweep, LayerMask mask,
+                   std::vector<CastCandidate>& out)
+        : mask_(mask), out_(out) {
+        const btVector3 along = to - from;
+        btVector3 dir;
+        if (sweep) {
+            dir = along.fuzzyZero() ? btVector3(0, 0, 0) : along.normalized();
+        } else {
+            dir = along;
+            dir.normalize();
+        }
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(along);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        Body& b = BodyOf(proxy);
+        if (InMask(b, mask_)) out_.push_back({0, &b});
+        return true;
+    }
+
+private:
+    LayerMask mask_;
+    std::vector<CastCandidate>& out_;
+};
+
+/// The least fraction of the segment from `from` to `to` at which it meets the box `lo`-`hi`
+/// (0 when it starts inside); the segment is known to meet it.
+btScalar SegmentEnters(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi) {
+    btScalar enter = 0;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar d = to[i] - from[i];
+        if (d == btScalar(0)) continue;
+        const btScalar a = (lo[i] - from[i]) / d, b = (hi[i] - from[i]) / d;
+        enter = std::max(enter, std::min(a, b));
+    }
+    return enter;
+}
+
+/// Collects what a probe's bounds overlap on the query's layers, as Bullet's contact test would
+/// meet them.
+class OverlapGather final : public btBroadphaseAabbCallback {
+public:
+    OverlapGather(LayerMask mask, std::vector<Body*>& out) : mask_(mask), out_(out) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        Body& b = BodyOf(proxy);
+        if (InMask(b, mask_)) out_.push_back(&b);
+        return true;
+    }
+
+private:
+    LayerMask mask_;
+    std::vector<Body*>& out_;
+};
+
+enum class Verdict : uint8_t { Touch, Apart, Unsure };
+
+/// Two axis-aligned boxes that overlap, or lie apart, by more than Bullet's box test could round
+/// either way; only the close calls are left to it. A box overlapping another that deep always
+/// yields a contact point at a negative distance there.
+Verdict AlignedBoxes(Vec3 centerA, Vec3 halfA, Vec3 centerB, Vec3 halfB) {
+    const Vec3 far = glm::max(glm::abs(centerA) + halfA, glm::abs(centerB) + halfB);
+    const float margin = 1e-3f + 1e-6f * std::max({far.x, far.y, far.z});
+    float least = std::numeric_limits<float>::max();
+    for (int i = 0; i < 3; ++i) {
+        // How deep they overlap along the axis; negative: how far apart.
+        const float overlap = halfA[i] + halfB[i] - std::abs(centerA[i] - centerB[i]);
+        least = std::min(least, overlap);
+    }
+    if (least > margin) return Verdict::Touch;
+    if (least < -margin) return Verdict::Apart;
+    return Verdict::Unsure;
+}
+
 /// Unit normal facing back along `direction` (Bullet's sign depends on which shape it cast).
 Vec3 FacingNormal(const btVector3& normal, Vec3 direction) {
     Vec3 n;
@@ -374,6 +507,24 @@ void DescribeTriangleHit(const Body& b, int triangle, Vec3 point, Vec3 direction
 
 }  // namespace
 
+void CollisionWorld::Impl::GatherCastCandidates(const btVector3& from, const btVector3& to, const btVector3& shapeLo,
+                                                const btVector3& shapeHi, LayerMask mask, bool sweep) {
+    castCandidates.clear();
+    GatherCallback gather(from, to, sweep, mask, castCandidates);
+    queryTree.rayTest(from, to, gather, shapeLo, shapeHi);
+    // Bullet's casts stop short of contact by up to a millimetre (and round at the scale of the
+    // coordinates): a hit can lie only that much ahead of where the segment enters a collider's
+    // bounds widened by the shape's. A candidate entering past the best hit so far is left out.
+    const btScalar reach = btScalar(0.01) + btScalar(1e-5) * (from.length() + (to - from).length());
+    const btVector3 slack(reach, reach, reach);
+    for (CastCandidate& c : castCandidates) {
+        const btBroadphaseProxy& p = *c.body->object.getBroadphaseHandle();
+        c.soonest = SegmentEnters(from, to, p.m_aabbMin - shapeHi - slack, p.m_aabbMax - shapeLo + slack);
+    }
+    std::sort(castCandidates.begin(), castCandidates.end(),
+              [](const CastCandidate& a, const CastCandidate& b) { return a.soonest < b.soonest; });
+}
+
 std::optional<RaycastHit> CollisionWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float distance,
                                                      LayerMask mask) {
     Vec3 dir;
@@ -387,16 +538,38 @@ std::optional<RaycastHit> CollisionWorld::SphereCast(Vec3 origin, float radius, 
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
     const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * distance));
+    // The sphere's bounds as Bullet's sweep widens the colliders' by.
+    btVector3 shapeLo, shapeHi;
+    {
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
+        btTransform turn;
+        turn.setIdentity();
+        turn.setRotation(from.getRotation());
+        sphere.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, shapeLo, shapeHi);
+    }
+    w.GatherCastCandidates(from.getOrigin(), to.getOrigin(), shapeLo, shapeHi, mask, true);
+
     // Whether a sweep reports what it starts inside depends on its direction; leave those out.
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(from);
+    btVector3 probeLo, probeHi;
+    sphere.getAabb(from, probeLo, probeHi);
     const uint64_t stamp = ++w.nextStamp;
     ProbeCallback inside(probe, mask, stamp, nullptr);
-    w.world.contactTest(&probe, inside);
-
     SweepCallback sweep(mask, stamp);
-    w.world.convexSweepTest(&sphere, from, to, sweep);
+    for (const CastCandidate& c : w.castCandidates) {
+        if (sweep.best && c.soonest > sweep.fraction) break;
+        Body& b = *c.body;
+        const btBroadphaseProxy& p = *b.object.getBroadphaseHandle();
+        if (TestAabbAgainstAabb2(probeLo, probeHi, p.m_aabbMin, p.m_aabbMax)) {
+            w.world.contactPairTest(&probe, &b.object, inside);
+            if (b.stamp == stamp) continue;
+        }
+        btCollisionWorld::objectQuerySingle(&sphere, from, to, &b.object, b.object.getCollisionShape(),
+                                            b.object.getWorldTransform(), sweep, 0);
+    }
     if (!sweep.best) return std::nullopt;
     RaycastHit hit;
     hit.collider = sweep.best->collider;
@@ -415,8 +588,21 @@ std::optional<RaycastHit> CollisionWorld::Raycast(Vec3 origin, Vec3 direction, f
     w.SyncChanged();
     w.queryTree.Prepare();
 
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);
+    w.GatherCastCandidates(from, to, btVector3(0, 0, 0), btVector3(0, 0, 0), mask, false);
+    btTransform fromAt, toAt;
+    fromAt.setIdentity();
+    fromAt.setOrigin(from);
+    toAt.setIdentity();
+    toAt.setOrigin(to);
     RayCallback ray(mask, origin);
-    w.world.rayTest(ToBt(origin), ToBt(origin + dir * distance), ray);
+    for (const CastCandidate& c : w.castCandidates) {
+        if (ray.best && c.soonest > ray.fraction) break;
+        Body& b = *c.body;
+        if (!ray.needsCollision(b.object.getBroadphaseHandle())) continue;
+        btCollisionWorld::rayTestSingle(fromAt, toAt, &b.object, b.object.getCollisionShape(),
+                                        b.object.getWorldTransform(), ray);
+    }
     if (!ray.best) return std::nullopt;
     RaycastHit hit;
     hit.collider = ray.best->collider;
@@ -440,9 +626,29 @@ size_t CollisionWorld::OverlapBox(Vec3 center, Vec3 halfExtents, LayerMask mask,
     btCollisionObject probe;
     probe.setCollisionShape(&box);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    btVector3 lo, hi;
+    box.getAabb(probe.getWorldTransform(), lo, hi);
+    w.overlapCandidates.clear();
+    OverlapGather gather(mask, w.overlapCandidates);
+    w.queryTree.aabbTest(lo, hi, gather);
+
     w.overlapFound.clear();
-    ProbeCallback overlap(probe, mask, ++w.nextStamp, &w.overlapFound);
-    w.world.contactTest(&probe, overlap);
+    const uint64_t stamp = ++w.nextStamp;
+    ProbeCallback overlap(probe, mask, stamp, &w.overlapFound);
+    const Vec3 probeHalf = FromBt(box.getHalfExtentsWithMargin());
+    for (Body* b : w.overlapCandidates) {
+        const Placed& p = w.table.placed[b->id];
+        const Verdict verdict = p.kind == Collider::Kind::Box && p.basis == glm::mat3(1.0f)
+                                    ? AlignedBoxes(center, probeHalf, p.center, p.half)
+                                    : Verdict::Unsure;
+        if (verdict == Verdict::Apart) continue;
+        if (verdict == Verdict::Unsure) {
+            w.world.contactPairTest(&probe, &b->object, overlap);
+        } else if (b->stamp != stamp) {
+            b->stamp = stamp;
+            w.overlapFound.emplace_back(b->order, b->collider);
+        }
+    }
     std::sort(w.overlapFound.begin(), w.overlapFound.end());
     for (const auto& [order, collider] : w.overlapFound) results.push_back(collider);
     return results.size();

@@ -138,14 +138,11 @@ void CollisionWorld::Impl::ApplyDimensions(Body& b, const ShapeRequest& shape, V
     }
 }
 
-void CollisionWorld::Impl::Place(Body& b) {
+void CollisionWorld::Impl::Place(Body& b, const btVector3& lo, const btVector3& hi) {
     Placed& p = table.placed[b.id];
-    const btCollisionShape* shape = b.object.getCollisionShape();
-    p.live = shape != nullptr;
-    if (!shape) return;
+    p.live = b.object.getCollisionShape() != nullptr;
+    if (!p.live) return;
     const btTransform& t = b.object.getWorldTransform();
-    btVector3 lo, hi;
-    shape->getAabb(t, lo, hi);
     // Touching counts up to kTouching apart, and rounding must not drop a face-to-face contact.
     const btVector3 pad(1e-4f, 1e-4f, 1e-4f);
     p.lo = FromBt(lo - pad);

@@ -56,11 +56,7 @@ void BodyTable::ReuseReleased() {
 
 void CollisionWorld::Impl::SyncChanged() {
     TransformChanges::Take(changes, [this](Transform& t) {
-        for (const auto& component : t.gameObject().components()) {
-            if (component.get() == &t) continue;  // never a collider, and not registered
-            Collider* c = As<Collider>(component.get());
-            if (c && c->body_ && c->membership_ != 0) Queue(*c->body_);
-        }
+        for (Body* b = byTransform.Find(&t); b; b = b->nextOnTransform) Queue(*b);
     });
     for (size_t i = 0; i < queue.size(); ++i) {
         Body* b = queue[i];
@@ -96,12 +92,20 @@ void CollisionWorld::Impl::Sync(Body& b) {
     if (meshChanged) BuildMesh(b);
     if (!b.placed || meshChanged || s != b.scale || want.dims != b.shape.dims || want.axis != b.shape.axis)
         ApplyDimensions(b, want, s);
+    const btVector3 origin = ToBt(p + r * (s * want.center));
+    // Most moves keep the rotation: its basis, built from the same quaternion, stays as it is.
+    if (b.placed && r == b.rotation) {
+        btTransform moved = b.object.getWorldTransform();
+        moved.setOrigin(origin);
+        b.object.setWorldTransform(moved);
+    } else {
+        b.object.setWorldTransform(btTransform(ToBt(r), origin));
+    }
     b.placed = true;
     b.position = p;
     b.rotation = r;
     b.scale = s;
     b.shape = want;
-    b.object.setWorldTransform(btTransform(ToBt(r), ToBt(p + r * (s * want.center))));
     btVector3 lo(0, 0, 0), hi(0, 0, 0);
     if (const btCollisionShape* shape = b.object.getCollisionShape()) {
         shape->getAabb(b.object.getWorldTransform(), lo, hi);
@@ -117,7 +121,7 @@ void CollisionWorld::Impl::Sync(Body& b) {
         world.addCollisionObject(&b.object);
         b.inBullet = true;
     }
-    Place(b);
+    Place(b, lo, hi);
     finder.Touch(b.id);
 }
 
@@ -175,6 +179,7 @@ void CollisionWorld::Add(Collider& c) {
     b.joinedAt = w.finder.Reports();
     b.id = w.table.Take(b, c.membership_, w.finder);  // after the membership and join time it keeps
     b.placed = false;
+    w.byTransform.Add(b);
     ++w.colliders;
     // Bullet sees the collider at the next sync, by which time a collider added at run time has
     // its fields set.
@@ -191,6 +196,7 @@ void CollisionWorld::Remove(Collider& c) {
         b.inBullet = false;
     }
     w.Unqueue(b);
+    w.byTransform.Remove(b);
     w.table.Release(b.id, w.finder);
     --w.colliders;
     c.membership_ = 0;

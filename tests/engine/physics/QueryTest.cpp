@@ -181,6 +181,92 @@ TEST_F(QueryTest, OverlapBoxListsCollidersInJoinOrderOnItsLayers) {
     EXPECT_EQ(names(), (Lines{"b1", "b2", "b3", "late"}));
 }
 
+TEST_F(QueryTest, OverlapBoxTellsCloseCallsApartLikeItsDeepOnes) {
+    // Unit boxes beside a unit query box at x = 0, each on its own stretch of track; a gap or an
+    // overlap of half a millimetre is left to the exact box test, a deeper one is plain.
+    constexpr int kProbe = 20;
+    struct Case {
+        const char* name;
+        float x;  // the box's centre; 1 is face to face with the query
+        float turn;
+        bool found;
+    };
+    const Case cases[] = {
+        {"deep", 0.5f, 0, true},
+        {"face to face", 1.0f, 0, true},
+        {"half a millimetre in", 0.9995f, 0, true},
+        {"half a millimetre off", 1.0005f, 0, false},
+        {"two millimetres off", 1.002f, 0, false},
+        {"turned, a corner just in", 1.2f, 45, true},
+        {"turned, a corner just off", 1.22f, 45, false},
+    };
+    std::vector<Collider*> found;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const float z = -40.0f - 4.0f * float(i);
+        Box(c.name, {c.x, 0, z}, Vec3(1), kProbe).transform().SetLocalEulerAngles({0, c.turn, 0});
+        Physics::OverlapBox({0, 0, z}, Vec3(0.5f), LayerMask::Of(kProbe), found);
+        EXPECT_EQ(found.size(), c.found ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(QueryTest, CastsFindANearerColliderThanATurnedOneWhoseBoundsBeginFirst) {
+    // A box turned by 45 degrees has bounds reaching 1.41 ahead of its centre, but at x = 1 its
+    // face is only 0.41 ahead; a flat box stands in between. Both casts run along +Z at x = 1.
+    constexpr int kPair = 21;
+    Box("turned", {0, 0, -55}, Vec3(2), kPair).transform().SetLocalEulerAngles({0, 45, 0});
+    Box("flat", {1, 0, -55.8f}, {1, 1, 0.2f}, kPair);
+    const auto ray = Physics::Raycast({1, 0, -60}, {0, 0, 1}, 10, LayerMask::Of(kPair));
+    const auto sweep = Physics::SphereCast({1, 0, -60}, 0.25f, {0, 0, 1}, 10, LayerMask::Of(kPair));
+    ASSERT_TRUE(ray && sweep);
+    EXPECT_EQ(NameOf(ray->collider), "flat");
+    EXPECT_NEAR(ray->distance, 4.1f, 1e-4f);
+    EXPECT_EQ(NameOf(sweep->collider), "flat");
+    EXPECT_NEAR(sweep->distance, 3.85f, 1e-4f);
+}
+
+TEST_F(QueryTest, ManyObjectsWithTwoCollidersEachAreFoundWhereTheyMoved) {
+    // Enough objects that the world's look-up of colliders by transform grows several times, with
+    // colliders leaving and coming back in between.
+    constexpr int kCrowd = 22;
+    constexpr int kCount = 300;
+    std::vector<SceneObject*> objects;
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < kCount; ++i) {
+        boxes.push_back(&Box("o" + std::to_string(i), {3.0f * float(i), 50, 0}, Vec3(1), kCrowd));
+        objects.push_back(&boxes.back()->gameObject());
+        objects.back()->AddComponent<SphereCollider>().radius = 0.4f;
+    }
+    Step();
+    const auto expected = [&](int i) {
+        if (i % 7 == 0 || i % 5 == 0) return 0u;  // destroyed, deactivated
+        return i % 3 == 0 ? 1u : 2u;              // the box switched off
+    };
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 3 == 0) boxes[size_t(i)]->SetEnabled(false);
+        if (i % 5 == 0) objects[size_t(i)]->SetActive(false);
+        if (i % 7 == 0) Scene::Destroy(*objects[size_t(i)]);
+    }
+    Step();
+    std::vector<Collider*> found;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const float z = 20.0f * float(pass + 1);
+        for (int i = 0; i < kCount; ++i)
+            if (i % 7 != 0) objects[size_t(i)]->transform().SetLocalPosition({3.0f * float(i), 50, z});
+        for (int i = 0; i < kCount; ++i) {
+            Physics::OverlapBox({3.0f * float(i), 50, z}, Vec3(0.2f), LayerMask::Of(kCrowd), found);
+            ASSERT_EQ(found.size(), pass == 0 ? expected(i) : (i % 7 == 0 ? 0u : 2u)) << "o" << i;
+        }
+        // Everything that is left comes back.
+        for (int i = 0; i < kCount; ++i) {
+            if (i % 7 == 0) continue;
+            boxes[size_t(i)]->SetEnabled(true);
+            objects[size_t(i)]->SetActive(true);
+        }
+    }
+}
+
 TEST_F(QueryTest, CollidersFollowTheirObjectsWorldTransformIncludingScale) {
     struct Case {
         const char* name;

@@ -52,6 +52,8 @@ struct Body {
     uint64_t stamp = 0;
     /// Place in the world's sync queue, or -1.
     int32_t queued = -1;
+    /// The next body in the world on the same transform (TransformIndex).
+    Body* nextOnTransform = nullptr;
     bool inBullet = false;
     /// Its bounds were last found past the world limit (or not finite): out of Bullet, not live.
     bool outside = false;

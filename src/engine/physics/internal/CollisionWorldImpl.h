@@ -24,6 +24,7 @@
 #include "CollisionWorld.h"
 #include "PairFinder.h"
 #include "QueryTree.h"
+#include "TransformIndex.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/scene/TransformChanges.h"
 
@@ -44,6 +45,12 @@ public:
 /// Whether a box lies within the running scene's world limit; false for bounds that are not
 /// finite. Bullet's trees compute with the bounds they hold: past float range they break.
 bool WithinWorld(const btVector3& lo, const btVector3& hi);
+
+/// A collider whose bounds a cast passes through.
+struct CastCandidate {
+    btScalar soonest;  // no hit on it can come before this fraction of the cast
+    Body* body;
+};
 
 struct CollisionWorld::Impl {
     Impl();
@@ -80,6 +87,7 @@ struct CollisionWorld::Impl {
     void Skip(Body& b, const btVector3& lo, const btVector3& hi);
 
     BodyTable table;
+    TransformIndex<Body> byTransform;
     PairFinder finder;
 
     // --- shapes (CollisionShapes.cpp)
@@ -87,13 +95,21 @@ struct CollisionWorld::Impl {
     static ShapeRequest Request(const Collider& c, Collider::Kind kind);
     void BuildMesh(Body& b);
     static void ApplyDimensions(Body& b, const ShapeRequest& shape, Vec3 scale);
-    /// The world-space form of the body as its Bullet object now stands.
-    void Place(Body& b);
+    /// The world-space form of the body as its Bullet object now stands, with the bounds its
+    /// shape has there.
+    void Place(Body& b, const btVector3& lo, const btVector3& hi);
     /// The pair finder's test of a pair with a mesh in it.
     static bool MeshTouching(void* context, uint32_t a, uint32_t b);
 
     // --- queries (CollisionQueries.cpp)
+    std::vector<Body*> overlapCandidates;
     std::vector<std::pair<uint32_t, Collider*>> overlapFound;
+    /// A cast's colliders on its layers whose bounds it passes through, nearest first.
+    std::vector<CastCandidate> castCandidates;
+    /// Fills `castCandidates` for a segment swept by a shape with bounds `shapeLo`-`shapeHi`
+    /// about its centre, as Bullet's own cast would find them.
+    void GatherCastCandidates(const btVector3& from, const btVector3& to, const btVector3& shapeLo,
+                              const btVector3& shapeHi, LayerMask mask, bool sweep);
 };
 
 }  // namespace engine::detail

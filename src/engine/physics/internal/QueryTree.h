@@ -9,6 +9,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -56,18 +57,21 @@ public:
     size_t MoverCount() const { return movers_.size(); }
 
 private:
-    struct Mover {
-        btVector3 lo, hi;
-        QueryProxy* proxy;
-    };
     void AddMover(QueryProxy& p);
+    void SetMoverBounds(size_t slot, const btVector3& lo, const btVector3& hi);
+    /// Hands each mover the last pass over them marked to `callback`, in slot order.
+    void ProcessHits(btBroadphaseAabbCallback& callback) const;
     void DropMover(QueryProxy& p);
     void RemoveLeaf(QueryProxy& p);
     static void InsertScrambled(btDbvt& tree, std::vector<QueryProxy*>& proxies, bool young);
 
     btDbvt tree_;
     btDbvt young_;
-    std::vector<Mover> movers_;
+    std::vector<QueryProxy*> movers_;
+    /// The movers' bounds by slot, an array per coordinate (lo x, y, z, hi x, y, z), so that a
+    /// query tests them all in one straight pass.
+    std::array<std::vector<float>, 6> moverBounds_;
+    std::vector<uint8_t> moverHits_;  // by slot: met by the query running
     btNullPairCache noPairs_;
     btAlignedObjectArray<const btDbvtNode*> stack_;
     std::vector<QueryProxy*> settled_;
