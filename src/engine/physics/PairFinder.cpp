@@ -6,7 +6,11 @@
 #include "PairFinder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
+
+#include "engine/core/Assert.h"
 
 namespace engine::detail {
 namespace {
@@ -92,34 +96,102 @@ std::array<uint32_t, 32>& LayerMatrix() {
     return matrix;
 }
 
+namespace {
+
+/// Sorts by where each entry begins along z. The keys are sorted, with each entry's place, and
+/// the entries moved once at the end: far less to shuffle than the entries themselves.
+void SortByLoZ(std::vector<SweepEntry>& v, std::vector<SweepEntry>& scratch, std::vector<uint64_t>& keys,
+               std::vector<uint64_t>& keyScratch) {
+    const size_t n = v.size();
+    keys.resize(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = uint64_t(SortKey(v[i].loZ)) << 32 | uint64_t(i);
+    // Keys have few digits alike (positions all over the track): a comparison sort wins longer.
+    if (n < 8 * kRadixFrom)
+        std::sort(keys.begin(), keys.end());
+    else
+        RadixSort(
+            keys, keyScratch, [](uint64_t k) { return k >> 32; }, 4);
+    scratch.resize(n);
+    for (size_t i = 0; i < n; ++i) scratch[i] = v[size_t(keys[i] & 0xffffffffu)];
+    v.swap(scratch);
+}
+
+/// Spreads the 32 bits of `v` to the even bits of the result.
+uint64_t Spread(uint32_t v) {
+    uint64_t x = v;
+    x = (x | x << 16) & 0x0000ffff0000ffffull;
+    x = (x | x << 8) & 0x00ff00ff00ff00ffull;
+    x = (x | x << 4) & 0x0f0f0f0f0f0f0f0full;
+    x = (x | x << 2) & 0x3333333333333333ull;
+    x = (x | x << 1) & 0x5555555555555555ull;
+    return x;
+}
+
+// Marks an id held in the long list rather than a sorted one.
+constexpr uint8_t kLongList = 0xff;
+// The id of a gap left in a still list.
+constexpr uint32_t kGap = 0xffffffffu;
+
+}  // namespace
+
 void PairFinder::UpdateStill() {
+    TakeFromStill();
+    AddToStill();
+}
+
+void PairFinder::TakeFromStill() {
+    const uint64_t round = reports_;
+    // Whatever was touched this round may have moved: out of the still lists. Each leaving entry
+    // is found by where it began and left as a gap.
+    bool longLeaves = false;
+    uint64_t changed = 0;
+    for (uint32_t id : touched_) {
+        if (!inStill_[id]) continue;
+        inStill_[id] = 0;
+        if (stillList_[id] == kLongList) {
+            longLeaves = true;
+            continue;
+        }
+        StillList& list = still_[stillList_[id]];
+        std::vector<SweepEntry>& entries = list.entries;
+        auto at = std::lower_bound(entries.begin(), entries.end(), stillLoZ_[id],
+                                   [](const SweepEntry& e, float z) { return e.loZ < z; });
+        while (at != entries.end() && at->id != id) ++at;
+        ENGINE_ASSERT(at != entries.end(), "a still collider is missing from its list");
+        if (at->hiZ - at->loZ == list.reach) --list.atReach;
+        at->hiZ = -std::numeric_limits<float>::infinity();
+        at->id = kGap;
+        ++list.gaps;
+        changed |= uint64_t(1) << stillList_[id];
+    }
+    if (longLeaves) std::erase_if(longStill_, [&](uint32_t id) { return touchedAt_[id] == round; });
+    for (; changed; changed &= changed - 1) {
+        const int li = std::countr_zero(changed);
+        StillList& list = still_[size_t(li)];
+        std::vector<SweepEntry>& e = list.entries;
+        if (list.gaps > e.size() / 4 + 8 || list.gaps == e.size()) {
+            std::erase_if(e, [](const SweepEntry& x) { return x.id == kGap; });
+            list.gaps = 0;
+        }
+        if (e.empty()) stillFilled_ &= ~(uint64_t(1) << li);
+        if (list.atReach == 0) {
+            // The longest one left: the next longest is found again (a gap is never longest).
+            list.reach = 0.0f;
+            for (const SweepEntry& x : e) {
+                const float length = x.hiZ - x.loZ;
+                if (length > list.reach) {
+                    list.reach = length;
+                    list.atReach = 0;
+                }
+                if (length == list.reach && x.id != kGap) ++list.atReach;
+            }
+        }
+    }
+}
+
+void PairFinder::AddToStill() {
     const std::vector<Placed>& placed = *placed_;
     const uint64_t round = reports_;
-    // Whatever was touched this round may have moved: out of the still lists.
-    bool anyLeaves = false;
-    for (uint32_t id : touched_)
-        if (inStill_[id]) {
-            anyLeaves = true;
-            break;
-        }
-    if (anyLeaves) {
-        stillReach_ = 0.0f;
-        size_t kept = 0;
-        for (const SweepEntry& e : still_) {
-            if (touchedAt_[e.id] == round) {
-                inStill_[e.id] = 0;
-                continue;
-            }
-            stillReach_ = std::max(stillReach_, e.hiZ - e.loZ);
-            still_[kept++] = e;
-        }
-        still_.resize(kept);
-        std::erase_if(longStill_, [&](uint32_t id) {
-            if (touchedAt_[id] != round) return false;
-            inStill_[id] = 0;
-            return true;
-        });
-    }
     // What was touched in the last round and not in this one has settled.
     stillAdded_.clear();
     for (uint32_t id : lastTouched_) {
@@ -128,18 +200,52 @@ void PairFinder::UpdateStill() {
         const Placed& p = placed[id];
         if (p.hi.z - p.lo.z > kLong) {
             longStill_.push_back(id);
+            stillList_[id] = kLongList;
             continue;
         }
-        stillAdded_.push_back(EntryOf(p, id));
-        stillReach_ = std::max(stillReach_, p.hi.z - p.lo.z);
+        const SweepEntry e = EntryOf(p, id);
+        stillList_[id] = uint8_t(ListOf(e));
+        stillLoZ_[id] = e.loZ;
+        stillAdded_.push_back(e);
     }
     if (stillAdded_.empty()) return;
-    RadixSort(
-        stillAdded_, stillScratch_, [](const SweepEntry& e) { return uint64_t(SortKey(e.loZ)); }, 4);
-    stillScratch_.resize(still_.size() + stillAdded_.size());
-    std::merge(still_.begin(), still_.end(), stillAdded_.begin(), stillAdded_.end(), stillScratch_.begin(),
-               [](const SweepEntry& a, const SweepEntry& b) { return a.loZ < b.loZ; });
-    still_.swap(stillScratch_);
+    SortByLoZ(stillAdded_, stillScratch_, sortKeys_, sortScratch_);
+    // Into runs by list, each still in order (a stable counting pass), then each run merged in.
+    uint32_t starts[kStillLists + 1] = {};
+    for (const SweepEntry& e : stillAdded_) ++starts[ListOf(e) + 1];
+    for (int li = 0; li < kStillLists; ++li) starts[li + 1] += starts[li];
+    stillScratch_.resize(stillAdded_.size());
+    {
+        uint32_t at[kStillLists];
+        std::copy(starts, starts + kStillLists, at);
+        for (const SweepEntry& e : stillAdded_) stillScratch_[at[ListOf(e)]++] = e;
+    }
+    stillAdded_.swap(stillScratch_);
+    for (int li = 0; li < kStillLists; ++li) {
+        if (starts[li] == starts[li + 1]) continue;
+        StillList& list = still_[size_t(li)];
+        const auto first = stillAdded_.begin() + ptrdiff_t(starts[li]);
+        const auto last = stillAdded_.begin() + ptrdiff_t(starts[li + 1]);
+        for (auto it = first; it != last; ++it) {
+            const float length = it->hiZ - it->loZ;
+            if (length > list.reach) {
+                list.reach = length;
+                list.atReach = 0;
+            }
+            if (length == list.reach) ++list.atReach;
+        }
+        const auto byLoZ = [](const SweepEntry& a, const SweepEntry& b) { return a.loZ < b.loZ; };
+        if (last - first <= 8) {
+            // A few settle at a time (a recycled piece at the far end): each slides into place.
+            for (auto it = first; it != last; ++it)
+                list.entries.insert(std::upper_bound(list.entries.begin(), list.entries.end(), *it, byLoZ), *it);
+        } else {
+            stillScratch_.resize(list.entries.size() + size_t(last - first));
+            std::merge(list.entries.begin(), list.entries.end(), first, last, stillScratch_.begin(), byLoZ);
+            list.entries.swap(stillScratch_);
+        }
+        stillFilled_ |= uint64_t(1) << li;
+    }
 }
 
 void PairFinder::FindNewPairs() {
@@ -148,8 +254,7 @@ void PairFinder::FindNewPairs() {
     moving_.clear();
     for (uint32_t id : touched_)
         if (placed[id].live) moving_.push_back(EntryOf(placed[id], id));
-    RadixSort(
-        moving_, movingScratch_, [](const SweepEntry& e) { return uint64_t(SortKey(e.loZ)); }, 4);
+    SortByLoZ(moving_, movingScratch_, sortKeys_, sortScratch_);
 
     const std::array<uint32_t, 32>& meets = LayerMatrix();
     found_.clear();
@@ -173,14 +278,22 @@ void PairFinder::FindNewPairs() {
             if (MayPair(meets, m, o) && OverlapXY(m, o)) consider(m.id, o.id);
         }
     }
-    // Movers against the still ones: nothing that begins more than the longest still collider
-    // before a mover can reach it, and the window only moves forward.
-    size_t start = 0;
+    // Movers against the still ones, only in the lists whose layer meets the mover's and which
+    // hold a trigger if the mover is none: nothing that begins more than the list's longest
+    // collider before a mover can reach it, and each list's window only moves forward.
+    size_t start[kStillLists] = {};
     for (const SweepEntry& m : moving_) {
-        while (start < still_.size() && still_[start].loZ < m.loZ - stillReach_) ++start;
-        for (size_t k = start; k < still_.size() && still_[k].loZ <= m.hiZ; ++k) {
-            const SweepEntry& s = still_[k];
-            if (s.hiZ >= m.loZ && MayPair(meets, m, s) && OverlapXY(m, s)) consider(m.id, s.id);
+        const uint64_t layers = Spread(meets[m.layer]);
+        for (uint64_t lists = ((layers << 1) | (m.trigger ? layers : 0)) & stillFilled_; lists; lists &= lists - 1) {
+            const int li = std::countr_zero(lists);
+            const StillList& list = still_[size_t(li)];
+            const std::vector<SweepEntry>& e = list.entries;
+            size_t& from = start[li];
+            while (from < e.size() && e[from].loZ < m.loZ - list.reach) ++from;
+            for (size_t k = from; k < e.size() && e[k].loZ <= m.hiZ; ++k) {
+                const SweepEntry& s = e[k];
+                if (s.hiZ >= m.loZ && OverlapXY(m, s)) consider(m.id, s.id);
+            }
         }
         for (uint32_t id : longStill_) {
             const Placed& p = placed[id];
@@ -194,6 +307,8 @@ void PairFinder::Grow(size_t count) {
     if (touchedAt_.size() >= count) return;
     touchedAt_.resize(count, 0);
     inStill_.resize(count, 0);
+    stillLoZ_.resize(count, 0.0f);
+    stillList_.resize(count, 0);
 }
 
 void PairFinder::Touch(uint32_t id) {
@@ -255,6 +370,7 @@ const std::vector<TriggerPair>& PairFinder::Find(const std::vector<Placed>& plac
     for (auto* v : {&previous_, &current_, &found_, &foundScratch_}) KeepRoom(*v, pairCount);
     KeepRoom(pairs_, pairCount);
     for (auto* v : {&moving_, &movingScratch_}) KeepRoom(*v, moving_.size());
+    for (auto* v : {&sortKeys_, &sortScratch_}) KeepRoom(*v, moving_.size());
     KeepRoom(touched_, lastTouched_.size());
     KeepRoom(lastTouched_, lastTouched_.size());
     return pairs_;

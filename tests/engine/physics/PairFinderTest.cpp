@@ -2,7 +2,11 @@
 // and brought back between reports, and the pairs each report gives, with enter or stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PairFinder.h"
@@ -210,6 +214,96 @@ TEST(PairFinderTest, PairsWithAMeshAreAskedOfTheWorld) {
     bench.meshAnswer = false;
     bench.Apply(MoveTo(1, {0, 0, 1.3f}));
     EXPECT_EQ(bench.Run(), "");
+}
+
+TEST(PairFinderTest, ManyShapesOnSeveralLayersPairAsATestOfEveryPairWouldSay) {
+    // Boxes of all lengths on three layers, some of them triggers, moving, leaving and coming
+    // back at random between reports: each report must give exactly the touching pairs with a
+    // trigger whose layers meet, in join order, entered unless the same two touched last time.
+    constexpr uint32_t kShapes = 90;
+    constexpr int kLayerCount = 3;
+    auto& matrix = LayerMatrix();
+    const auto saved = matrix;
+    // Layer 0 meets itself and 1; 1 meets 2; 0 and 2 never meet.
+    matrix.fill(0);
+    matrix[0] = 0b011;
+    matrix[1] = 0b111;
+    matrix[2] = 0b110;
+
+    std::mt19937 random(11);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    std::vector<Placed> placed(kShapes);
+    std::vector<Member> members(kShapes);
+    std::vector<bool> live(kShapes, true);
+    PairFinder finder;
+    finder.Grow(kShapes);
+    uint32_t joins = 0;
+    const auto place = [&](uint32_t id) {
+        Placed& p = placed[id];
+        // Mostly short, now and then longer than the sorted lists keep.
+        const float halfZ = random() % 10 == 0 ? uniform(2.0f, 6.0f) : uniform(0.05f, 1.5f);
+        p.half = Vec3(uniform(0.1f, 1.0f), uniform(0.1f, 1.0f), halfZ);
+        p.center = Vec3(uniform(-2, 2), uniform(-1, 1), uniform(0, 40));
+        p.lo = p.center - p.half - Vec3(1e-4f);
+        p.hi = p.center + p.half + Vec3(1e-4f);
+        p.live = live[id];
+        finder.Touch(id);
+    };
+    const auto join = [&](uint32_t id) {
+        members[id].membership = ++joins;
+        members[id].joinedAt = finder.Reports();
+        live[id] = true;
+        place(id);
+    };
+    for (uint32_t id = 0; id < kShapes; ++id) {
+        members[id].order = id + 1;
+        placed[id].trigger = random() % 3 == 0;
+        placed[id].layer = uint8_t(random() % kLayerCount);
+        join(id);
+    }
+
+    std::set<std::pair<uint32_t, uint32_t>> before;  // memberships of the pairs at the last report
+    for (int report = 0; report < 60; ++report) {
+        SCOPED_TRACE(report);
+        if (report > 0)
+            for (uint32_t id = 0; id < kShapes; ++id) {
+                const unsigned roll = random() % 100;
+                if (roll < 4 && live[id]) {
+                    live[id] = false;
+                    placed[id].live = false;
+                    finder.Touch(id);
+                } else if (roll < 8 && !live[id]) {
+                    join(id);
+                } else if (roll < 20 && live[id]) {
+                    place(id);
+                }
+            }
+        std::vector<std::pair<uint32_t, uint32_t>> expected;  // ids, the earlier joiner first
+        for (uint32_t a = 0; a < kShapes; ++a)
+            for (uint32_t b = a + 1; b < kShapes; ++b)
+                if (live[a] && live[b] && (placed[a].trigger || placed[b].trigger) &&
+                    (matrix[placed[a].layer] >> placed[b].layer & 1u) && ShapesTouch(placed[a], placed[b], kTouching))
+                    expected.emplace_back(a, b);
+        std::string want, got;
+        std::set<std::pair<uint32_t, uint32_t>> now;
+        for (const auto& [a, b] : expected) {
+            const std::pair<uint32_t, uint32_t> memberships{members[a].membership, members[b].membership};
+            now.insert(memberships);
+            want += std::to_string(a) + "+" + std::to_string(b) + (before.count(memberships) ? " stay " : " enter ");
+        }
+        for (const TriggerPair& p : finder.Find(placed, members, nullptr, nullptr)) {
+            const auto id = [&](uint32_t membership) {
+                for (uint32_t i = 0; i < kShapes; ++i)
+                    if (members[i].membership == membership) return i;
+                return kShapes;
+            };
+            got += std::to_string(id(p.firstMembership)) + "+" + std::to_string(id(p.secondMembership)) +
+                   (p.entered ? " enter " : " stay ");
+        }
+        ASSERT_EQ(got, want);
+        before.swap(now);
+    }
+    matrix = saved;
 }
 
 }  // namespace

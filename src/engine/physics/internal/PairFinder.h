@@ -106,8 +106,23 @@ public:
     size_t TouchingCount() const { return previous_.size(); }
 
 private:
+    /// Still colliders of one layer with one trigger flag, sorted by where they begin along z.
+    /// An entry that leaves stays as a gap (it ends before anything begins) until gaps make up a
+    /// good share of the list: a list then closes them in one pass.
+    struct StillList {
+        std::vector<SweepEntry> entries;
+        uint32_t gaps = 0;
+        float reach = 0.0f;    // longest entry along z
+        uint32_t atReach = 0;  // entries that long
+    };
+    /// Lists by layer and trigger flag: 2 * layer + trigger.
+    static constexpr int kStillLists = 64;
+    static int ListOf(const SweepEntry& e) { return 2 * e.layer + (e.trigger ? 1 : 0); }
+
     bool Touching(uint32_t a, uint32_t b) const;
     void UpdateStill();
+    void TakeFromStill();
+    void AddToStill();
     void FindNewPairs();
 
     // Valid during Find.
@@ -118,12 +133,17 @@ private:
 
     uint64_t reports_ = 0;
     std::vector<uint64_t> touchedAt_;              // by id: the report round it last moved, changed, joined or left in
-    std::vector<uint8_t> inStill_;                 // by id: in the sorted still list (or the long ones)
+    std::vector<uint8_t> inStill_;                 // by id: in a sorted still list (or the long ones)
+    std::vector<float> stillLoZ_;                  // by id: where its still entry begins
+    std::vector<uint8_t> stillList_;               // by id: which still list holds it
     std::vector<uint32_t> touched_, lastTouched_;  // ids touched in this round / the last one
-    std::vector<SweepEntry> still_, stillScratch_, stillAdded_;
-    std::vector<uint32_t> longStill_;  // too long along the run axis for the sorted list
-    float stillReach_ = 0.0f;          // longest entry of `still_` along the run axis
+    std::array<StillList, kStillLists> still_;
+    uint64_t stillFilled_ = 0;  // bit per list that has entries
+    std::vector<SweepEntry> stillScratch_, stillAdded_;
+    std::vector<uint64_t> stillLeaving_;  // list and place of each entry leaving, in order
+    std::vector<uint32_t> longStill_;     // too long along the run axis for the sorted lists
     std::vector<SweepEntry> moving_, movingScratch_;
+    std::vector<uint64_t> sortKeys_, sortScratch_;
     std::vector<PairRecord> previous_, current_, found_, foundScratch_;
     std::vector<TriggerPair> pairs_;
     size_t candidates_ = 0;
