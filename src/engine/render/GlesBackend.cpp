@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "MipChain.h"
 #include "engine/core/Log.h"
 #include "engine/render/Backend.h"
 #include "engine/render/Font.h"
@@ -532,7 +533,7 @@ private:
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data());
             const bool linear = t.filter == TextureFilter::Linear;
             const bool mips = HasMips(t);
-            if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+            if (mips) UploadMipLevels(t);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                             mips     ? GL_LINEAR_MIPMAP_LINEAR
                             : linear ? GL_LINEAR
@@ -544,6 +545,18 @@ private:
             t.gpu.version = t.version();
         }
         return tex;
+    }
+
+    /// Levels 1 and down of the bound texture, made on the CPU (MipChain.h).
+    void UploadMipLevels(const Texture& t) {
+        int w = t.width(), h = t.height();
+        const uint8_t* above = t.data();
+        for (int level = 1; w > 1 || h > 1; ++level) {
+            std::vector<uint8_t>& next = mipScratch_[level % 2];
+            NextMipLevel(above, w, h, next);
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+            above = next.data();
+        }
     }
 
     // [SECTION] drawing one command
@@ -733,6 +746,7 @@ private:
     int framesChecked_ = 0;
     std::vector<GpuMesh> meshes_;
     std::vector<GLuint> textures_;
+    std::vector<uint8_t> mipScratch_[2];
     struct TextureTarget {
         uint32_t textureId = 0;
         GLuint fbo = 0, depth = 0;
