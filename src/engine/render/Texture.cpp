@@ -148,6 +148,13 @@ void Generate(const PatternKey& k, uint8_t* out) {
 }
 
 void Generate(const PatternKey& k, uint8_t* out) {
+    if (k.pattern == Pattern::Plain) {
+        // Every sample is colour a: one pixel's bytes, copied (a camera's canvas can be large).
+        uint8_t pixel[4];
+        WriteColor(pixel, glm::mix(k.a, k.b, 0.0f / 16.0f));
+        for (size_t i = 0; i < size_t(k.width) * size_t(k.height); ++i) std::copy_n(pixel, 4, out + i * 4);
+        return;
+    }
     switch (k.pattern) {
         case Pattern::Stripes:
             return Generate<Pattern::Stripes>(k, out);
