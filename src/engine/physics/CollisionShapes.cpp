@@ -138,7 +138,7 @@ void CollisionWorld::Impl::ApplyDimensions(Body& b, const ShapeRequest& shape, V
     }
 }
 
-void CollisionWorld::Impl::Place(Body& b, const btVector3& lo, const btVector3& hi) {
+void CollisionWorld::Impl::Place(Body& b, const btVector3& lo, const btVector3& hi, bool whole) {
     Placed& p = table.placed[b.id];
     p.live = b.object.getCollisionShape() != nullptr;
     if (!p.live) return;
@@ -148,6 +148,8 @@ void CollisionWorld::Impl::Place(Body& b, const btVector3& lo, const btVector3& 
     p.lo = FromBt(lo - pad);
     p.hi = FromBt(hi + pad);
     p.center = FromBt(t.getOrigin());
+    p.layer = uint8_t(b.collider->gameObject().layer());
+    if (!whole) return;
     const btMatrix3x3& m = t.getBasis();
     for (int c = 0; c < 3; ++c) p.basis[c] = Vec3(m[0][c], m[1][c], m[2][c]);
     p.half = FromBt(b.halfExtents);
@@ -156,7 +158,6 @@ void CollisionWorld::Impl::Place(Body& b, const btVector3& lo, const btVector3& 
     p.kind = b.kind;
     p.axis = uint8_t(b.axis);
     p.trigger = b.shape.trigger;
-    p.layer = uint8_t(b.collider->gameObject().layer());
 }
 
 bool CollisionWorld::Impl::MeshTouching(void* context, uint32_t ia, uint32_t ib) {

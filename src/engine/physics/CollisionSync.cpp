@@ -80,8 +80,12 @@ void CollisionWorld::Impl::Sync(Body& b) {
         r = t.rotation();
         s = t.lossyScale();
     }
-    const ShapeRequest want = Request(*b.collider, b.kind);
-    if (b.placed && p == b.position && r == b.rotation && s == b.scale && want == b.shape) return;
+    // Shape fields tell when they are assigned; a collider that only moved keeps its shape.
+    const bool reread = b.shapeChanged || !b.placed;
+    const ShapeRequest want = reread ? Request(*b.collider, b.kind) : b.shape;
+    b.shapeChanged = false;
+    const bool turned = !b.placed || r != b.rotation || s != b.scale || want != b.shape;
+    if (!turned && p == b.position) return;
 
     const bool meshChanged = want.mesh != b.shape.mesh;
     if (b.inBullet && meshChanged) {
@@ -94,7 +98,7 @@ void CollisionWorld::Impl::Sync(Body& b) {
         ApplyDimensions(b, want, s);
     const btVector3 origin = ToBt(p + r * (s * want.center));
     // Most moves keep the rotation: its basis, built from the same quaternion, stays as it is.
-    if (b.placed && r == b.rotation) {
+    if (!turned) {
         btTransform moved = b.object.getWorldTransform();
         moved.setOrigin(origin);
         b.object.setWorldTransform(moved);
@@ -114,14 +118,15 @@ void CollisionWorld::Impl::Sync(Body& b) {
             return;
         }
     }
-    b.outside = false;
     if (b.inBullet) {
         queryTree.setAabb(b.object.getBroadphaseHandle(), lo, hi, &dispatcher);
     } else if (b.object.getCollisionShape()) {
         world.addCollisionObject(&b.object);
         b.inBullet = true;
     }
-    Place(b, lo, hi);
+    // Only its bounds and centre move, unless it was out of the world or its shape changed.
+    Place(b, lo, hi, turned || b.outside);
+    b.outside = false;
     finder.Touch(b.id);
 }
 
@@ -163,7 +168,10 @@ void Collider::ShapeChanged() {
 
 namespace engine::detail {
 
-void CollisionWorld::ShapeChanged(Collider& c) { impl_->Queue(*c.body_); }
+void CollisionWorld::ShapeChanged(Collider& c) {
+    c.body_->shapeChanged = true;
+    impl_->Queue(*c.body_);
+}
 
 void CollisionWorld::Add(Collider& c) {
     if (c.membership_ != 0) return;

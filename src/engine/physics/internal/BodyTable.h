@@ -60,6 +60,8 @@ struct Body {
     /// The skip has been logged: once per collider, however often it leaves the limit again.
     bool outsideLogged = false;
 
+    /// A shape field was assigned since the last sync: the collider's fields are read again.
+    bool shapeChanged = false;
     // As last synced: the object's placement and the collider's fields.
     bool placed = false;
     Vec3 position{0.0f};

@@ -96,8 +96,9 @@ struct CollisionWorld::Impl {
     void BuildMesh(Body& b);
     static void ApplyDimensions(Body& b, const ShapeRequest& shape, Vec3 scale);
     /// The world-space form of the body as its Bullet object now stands, with the bounds its
-    /// shape has there.
-    void Place(Body& b, const btVector3& lo, const btVector3& hi);
+    /// shape has there; only the bounds, centre and layer unless `whole` (it turned, was scaled,
+    /// changed its shape or came back into the world).
+    void Place(Body& b, const btVector3& lo, const btVector3& hi, bool whole);
     /// The pair finder's test of a pair with a mesh in it.
     static bool MeshTouching(void* context, uint32_t a, uint32_t b);
 
