@@ -52,6 +52,8 @@ struct DrawCommand {
     /// False: only depth is written (where an opaque screen card hides the view, so that nothing
     /// behind it is shaded).
     bool colorWrite = true;
+    /// Meshes: fog worked out at the vertices instead of at every pixel.
+    bool fogPerVertex = false;
     /// Text: outline width in atlas distance units (0: none).
     float outline = 0.0f;
     /// Drawn only inside this rectangle of framebuffer pixels (x, y, width, height from the

@@ -45,6 +45,11 @@ layout(location = 12) in vec4 iParams;
 layout(location = 13) in vec4 iUvTransform;
 uniform mat4 uViewProjection;
 uniform vec2 uMeshHeight;  // lowest local y, 1 / local height
+#if FOG == 2
+uniform vec3 uEye;
+uniform vec2 uFog;
+out float vFog;
+#endif
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
@@ -61,6 +66,9 @@ void main() {
     vFillColor = iFillColor;
     vParams = iParams;
     vLevel = (aPosition.y - uMeshHeight.x) * uMeshHeight.y;
+#if FOG == 2
+    vFog = clamp((length(world.xyz - uEye) - uFog.x) * uFog.y, 0.0, 1.0);
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
@@ -77,6 +85,9 @@ in vec4 vColor;
 in vec4 vFillColor;
 in vec4 vParams;  // flash, emission, fill amount, lit
 in float vLevel;
+#if FOG == 2
+in float vFog;
+#endif
 uniform sampler2D uTexture;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -102,8 +113,10 @@ void main() {
     }
     rgb += base.rgb * vParams.y;
     rgb = mix(rgb, vec3(1.0), clamp(vParams.x, 0.0, 1.0));
-#if FOG
+#if FOG == 1
     rgb = mix(rgb, uFogColor, clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0));
+#elif FOG == 2
+    rgb = mix(rgb, uFogColor, vFog);
 #endif
     outColor = vec4(rgb, base.a);
 }
@@ -193,7 +206,7 @@ struct Program {
     uint64_t pass = 0;
 
     void Build(const char* vs, const char* fs, const std::string& defines) {
-        const GLuint v = Compile(GL_VERTEX_SHADER, "", vs), f = Compile(GL_FRAGMENT_SHADER, defines, fs);
+        const GLuint v = Compile(GL_VERTEX_SHADER, defines, vs), f = Compile(GL_FRAGMENT_SHADER, defines, fs);
         id = glCreateProgram();
         glAttachShader(id, v);
         glAttachShader(id, f);
@@ -234,7 +247,7 @@ public:
         // Both shaders compile here once, so a context that cannot run them fails at once; the
         // other variants are made when a frame first needs them.
         BuildProgram(0);              // plain lit meshes
-        BuildProgram(kPrograms - 2);  // plain-coloured built geometry
+        BuildProgram(kPrograms - 3);  // plain-coloured built geometry
         glGenBuffers(1, &instanceBuffer_);
         glGenBuffers(1, &vertexBuffer_);
         glGenVertexArrays(1, &dynamicVao_);
@@ -562,9 +575,9 @@ private:
     // [SECTION] drawing one command
 
     // Programs: lit meshes plain or textured, then built geometry in the fragment shader's five
-    // MODEs (0 textured, 1 text, 2 outlined text, 3 soft dot, 4 plain colour); each without and
-    // with fog.
-    static constexpr size_t kPrograms = 14;
+    // MODEs (0 textured, 1 text, 2 outlined text, 3 soft dot, 4 plain colour); each in three FOG
+    // forms: none, per pixel, per vertex (meshes only).
+    static constexpr size_t kPrograms = 21;
 
     static size_t ProgramIndex(const DrawCommand& c, bool fog) {
         size_t kind = 0;
@@ -575,14 +588,14 @@ private:
                               : c.mode == DynamicMode::SoftDot ? 3
                               : c.texture                      ? 0
                                                                : 4);
-        return kind * 2 + (fog ? 1 : 0);
+        return kind * 3 + (!fog ? 0 : c.mesh && c.fogPerVertex ? 2 : 1);
     }
 
     void BuildProgram(size_t index) {
-        const size_t kind = index / 2;
+        const size_t kind = index / 3;
         std::string defines = kind < 2 ? "#define TEXTURED " + std::to_string(kind) + "\n"
                                        : "#define MODE " + std::to_string(kind - 2) + "\n";
-        defines += index % 2 ? "#define FOG 1\n" : "#define FOG 0\n";
+        defines += "#define FOG " + std::to_string(index % 3) + "\n";
         programs_[index].Build(kind < 2 ? kLitVertex : kDynamicVertex, kind < 2 ? kLitFragment : kDynamicFragment,
                                defines);
     }

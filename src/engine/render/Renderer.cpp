@@ -60,10 +60,11 @@ struct Item {
     // the items drawn with it in one instanced command.
     bool floor = false;
     float runDepth = 0.0f;
-    uint32_t order = 0;    // submission order, to keep ties stable
-    uint32_t first = 0;    // scratch instance, or first scratch vertex
-    uint32_t count = 0;    // vertices (dynamic items)
-    bool clipped = false;  // overlay batches: drawn inside clip (x, y, width, height) only
+    bool fogPerVertex = false;  // mesh instances small against the fog's span
+    uint32_t order = 0;         // submission order, to keep ties stable
+    uint32_t first = 0;         // scratch instance, or first scratch vertex
+    uint32_t count = 0;         // vertices (dynamic items)
+    bool clipped = false;       // overlay batches: drawn inside clip (x, y, width, height) only
     int clip[4] = {0, 0, 0, 0};
     bool colorWrite = true;
 };
@@ -203,8 +204,9 @@ public:
             for (size_t i = 0; i < count; ++i) {
                 const Material* mat = i < r->materials.size() ? r->materials[i].get() : &s_.defaultMaterial;
                 if (!mat) mat = &s_.defaultMaterial;
-                AddInstance(r->mesh.get(), m, *mat, depth, uint32_t(i));
-                if (mat->blend == BlendMode::Opaque) s_.opaque.back().floor = IsFloor(b);
+                Item& it = AddInstance(r->mesh.get(), m, *mat, depth, uint32_t(i));
+                it.floor = it.blend == Blend::Opaque && IsFloor(b);
+                it.fogPerVertex = FogPerVertex(b, pass);
             }
         }
         const Mesh* quad = Mesh::Primitive("quad").get();
@@ -218,7 +220,8 @@ public:
             Material mat;
             mat.shader = MaterialShader::Unlit;
             mat.SetColor(sp->color);
-            InstanceItem(quad, m, mat, sp->texture.get(), Blend::Alpha, true, glm::dot(b.center - eye_, forward_));
+            InstanceItem(quad, m, mat, sp->texture.get(), Blend::Alpha, true, glm::dot(b.center - eye_, forward_))
+                .fogPerVertex = FogPerVertex(b, pass);
         }
         for (LineRenderer* l : Scene::All<LineRenderer>())
             if (l->points.size() >= 2 && Visible(*l, cam)) Line(*l);
@@ -324,6 +327,14 @@ private:
         }
     }
 
+    /// Fog worked out at the vertices, spread over the triangles between, looks as fog worked
+    /// out at every pixel where the shape is small against the distance fog takes to thicken:
+    /// distance grows nearly linearly across it. Large shapes (the ground, long lanes) keep
+    /// fog per pixel, which a software rasteriser pays for at every pixel they cover.
+    static bool FogPerVertex(const Bounds& b, const ViewPass& pass) {
+        return pass.fogEnd > pass.fogStart && 2.0f * glm::length(b.extents) <= 0.25f * (pass.fogEnd - pass.fogStart);
+    }
+
     /// A floor is flat along world up: it covers much of the screen behind what stands on it.
     static bool IsFloor(const Bounds& b) { return b.extents.y <= 0.01f * std::max(b.extents.x, b.extents.z); }
 
@@ -335,7 +346,7 @@ private:
     void SortOpaque() {
         const auto sameRun = [](const Item& a, const Item& b) {
             return a.slot == b.slot && a.floor == b.floor && a.mesh == b.mesh && a.texture == b.texture &&
-                   a.doubleSided == b.doubleSided;
+                   a.doubleSided == b.doubleSided && a.fogPerVertex == b.fogPerVertex;
         };
         const auto byState = [](const Item& a, const Item& b) {
             if (a.slot != b.slot) return a.slot < b.slot;
@@ -343,6 +354,7 @@ private:
             if (a.mesh != b.mesh) return a.mesh < b.mesh;
             if (a.texture != b.texture) return a.texture < b.texture;
             if (a.doubleSided != b.doubleSided) return a.doubleSided < b.doubleSided;
+            if (a.fogPerVertex != b.fogPerVertex) return a.fogPerVertex < b.fogPerVertex;
             if (a.depth != b.depth) return a.depth < b.depth;
             return a.order < b.order;
         };
@@ -373,13 +385,13 @@ private:
         p.commandCount = uint32_t(s_.frame.commands.size()) - p.firstCommand;
     }
 
-    void AddInstance(const Mesh* mesh, const Mat4& m, const Material& mat, float depth, uint32_t slot) {
+    Item& AddInstance(const Mesh* mesh, const Mat4& m, const Material& mat, float depth, uint32_t slot) {
         const Texture* tex = mat.mainTexture().get();
-        InstanceItem(mesh, m, mat, tex, ToBlend(mat.blend), mat.doubleSided, depth, slot);
+        return InstanceItem(mesh, m, mat, tex, ToBlend(mat.blend), mat.doubleSided, depth, slot);
     }
 
-    void InstanceItem(const Mesh* mesh, const Mat4& m, const Material& mat, const Texture* tex, Blend blend,
-                      bool doubleSided, float depth, uint32_t slot = 0) {
+    Item& InstanceItem(const Mesh* mesh, const Mat4& m, const Material& mat, const Texture* tex, Blend blend,
+                       bool doubleSided, float depth, uint32_t slot = 0) {
         Item it;
         it.slot = slot;
         it.mesh = mesh;
@@ -390,7 +402,9 @@ private:
         it.order = s_.order++;
         it.first = uint32_t(s_.scratchInstances.size());
         s_.scratchInstances.push_back(MakeInstance(m, mat));
-        (blend == Blend::Opaque ? s_.opaque : s_.transparent).push_back(it);
+        std::vector<Item>& list = blend == Blend::Opaque ? s_.opaque : s_.transparent;
+        list.push_back(it);
+        return list.back();
     }
 
     Item DynamicItem(Blend blend, DynamicMode mode, const Texture* tex, float depth) {
@@ -542,7 +556,7 @@ private:
                                last->blend == it.blend && last->mode == it.mode &&
                                last->doubleSided == it.doubleSided && last->outline == it.outline &&
                                last->clipped == it.clipped && std::equal(it.clip, it.clip + 4, last->clip) &&
-                               last->colorWrite == it.colorWrite;
+                               last->colorWrite == it.colorWrite && last->fogPerVertex == it.fogPerVertex;
         uint32_t first = 0, count = 0;
         if (it.mesh) {
             first = uint32_t(f.instances.size());
@@ -571,6 +585,7 @@ private:
         c.outline = it.outline;
         c.clipped = it.clipped;
         c.colorWrite = it.colorWrite;
+        c.fogPerVertex = it.fogPerVertex;
         std::copy(it.clip, it.clip + 4, c.clip);
         f.commands.push_back(c);
     }

@@ -224,39 +224,41 @@ TEST_F(Capture, SpritesLinesAndBillboardsDrawTheirColourWhereTheyAre) {
     }
 }
 
-TEST_F(Capture, FogTurnsWhatLiesBeyondItsEndIntoTheBackground) {
+TEST_F(Capture, FogBlendsTowardsTheBackgroundWithDistanceForEveryKindOfShape) {
     const Color sky(0.1f, 0.2f, 0.9f, 1.0f), green(0.1f, 0.9f, 0.2f, 1.0f);
     struct Case {
         const char* name;
-        bool fog;
-        bool sprite;  // built geometry, else a lit mesh
+        float fogStart, fogEnd;  // equal: no fog
+        bool sprite;             // built geometry, else a lit mesh
+        float size, z;           // the shape's front faces the screen's centre at z - size / 2
+        float fog;               // share of the background expected there
     };
     const Case cases[] = {
-        {"lit mesh in fog", true, false},
-        {"sprite in fog", true, true},
-        {"lit mesh without fog", false, false},
-        {"sprite without fog", false, true},
+        {"large mesh beyond the fog's end", 5, 10, false, 8, 20, 1.0f},
+        {"sprite beyond the fog's end", 5, 10, true, 8, 20, 1.0f},
+        {"small mesh beyond the fog's end (fog at its vertices)", 2, 30, false, 3, 40, 1.0f},
+        {"large mesh inside the fog", 10, 50, false, 12, 35, 0.475f},
+        {"small mesh inside the fog (fog at its vertices)", 10, 50, false, 2, 30, 0.475f},
+        {"mesh without fog", 0, 0, false, 8, 20, 0.0f},
+        {"sprite without fog", 0, 0, true, 8, 20, 0.0f},
     };
     for (const Case& c : cases) {
         scene.Clear();
         Camera& cam = MakeCamera({0, 0, 0}, sky);
-        if (c.fog) {
-            cam.fogStart = 5;
-            cam.fogEnd = 10;
-        }
+        cam.fogStart = c.fogStart;
+        cam.fogEnd = c.fogEnd;
         if (c.sprite) {
             SceneObject& o = Make("Sprite");
-            o.transform().SetPosition({0, 0, 20});
+            o.transform().SetPosition({0, 0, c.z - c.size / 2});
             auto& s = o.AddComponent<SpriteRenderer>();
             s.color = green;
-            s.size = {8, 8};
+            s.size = {c.size, c.size};
         } else {
-            MakeMesh("box", {0, 0, 20}, MakeMaterial(green, MaterialShader::Unlit), Vec3(8));
+            MakeMesh("box", {0, 0, c.z}, MakeMaterial(green, MaterialShader::Unlit), Vec3(c.size));
         }
         Draw();
-        const Color shown = Pixel(kWidth / 2.0f, kHeight / 2.0f);
-        EXPECT_TRUE(Near(shown, c.fog ? sky : green, 0.03f))
-            << c.name << ": " << shown.r << ", " << shown.g << ", " << shown.b;
+        const Color shown = Pixel(kWidth / 2.0f, kHeight / 2.0f), expected = glm::mix(green, sky, c.fog);
+        EXPECT_TRUE(Near(shown, expected, 0.02f)) << c.name << ": " << shown.r << ", " << shown.g << ", " << shown.b;
     }
 }
 
