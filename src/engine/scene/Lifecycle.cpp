@@ -47,6 +47,7 @@ void Lifecycle::Destroy(Component& c) {
     // OnDisable may have destroyed it already.
     if (c.IsDestroyed()) return;
     c.state_ = c.state_ == LifeState::Attached ? LifeState::Gone : LifeState::Destroyed;
+    Scene::TreeChanged();
     // A routine that OnDisable started while the component still looked alive.
     c.StopAllRoutines();
     c.Invalidate();
@@ -63,6 +64,7 @@ void Lifecycle::Attach(Component& c, SceneObject& object, const ComponentType* t
     c.type_ = type;
     c.enabled_ = enabled;
     if (c.hearsTriggers_) ++object.triggerHearers_;
+    Scene::TreeChanged();
 }
 
 void Lifecycle::Wake(Component& c) {
@@ -116,6 +118,7 @@ void Lifecycle::DestroyTree(SceneObject& root) {
                 Disable(c);
             }
             o.state_ = ObjectState::Destroyed;
+            Scene::TreeChanged();
             for (size_t i = 0; i < o.components_.size(); ++i) Destroy(*o.components_[i]);
             o.Invalidate();
         });

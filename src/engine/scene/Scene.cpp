@@ -9,6 +9,7 @@
 namespace engine {
 namespace {
 Scene* current_ = nullptr;
+uint64_t treeVersion = 0;
 
 struct TreeSize {
     size_t objects = 0;
@@ -97,11 +98,12 @@ void Scene::CheckClone(const SceneObject& source, const Transform* parent) {
                                                 OriginOf(*this, source));
 }
 
-Scene::Scene() { current_ = this; }
+Scene::Scene() { MakeCurrent(); }
 
 Scene::~Scene() {
     Clear();
     if (current_ == this) current_ = nullptr;
+    TreeChanged();
 }
 
 Scene& Scene::Current() {
@@ -110,7 +112,13 @@ Scene& Scene::Current() {
 }
 
 Scene* Scene::CurrentOrNull() { return current_; }
-void Scene::MakeCurrent() { current_ = this; }
+void Scene::MakeCurrent() {
+    current_ = this;
+    TreeChanged();
+}
+
+uint64_t Scene::TreeVersion() { return treeVersion; }
+void Scene::TreeChanged() { ++treeVersion; }
 
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     // A child of a destroyed object would be freed with it while the scene still listed it.
@@ -126,6 +134,7 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     auto owned = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextId_++));
     SceneObject& object = *owned;
     objects_.push_back(std::move(owned));
+    TreeChanged();
     if (parent) {
         object.template_ = parent->gameObject().template_;
         object.transform_->parent_ = parent;
@@ -170,6 +179,7 @@ void Scene::EndBatchWithoutHooks() {
 }
 
 void Scene::MarkTemplate(SceneObject& root) {
+    TreeChanged();
     if (!root.transform_->parent_) {
         RemoveRoot(root);
         templates_.push_back(&root);
@@ -367,6 +377,7 @@ void Scene::FlushDestroyed() {
             if (!o->IsDestroyed())
                 std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->IsDestroyed(); });
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->IsDestroyed(); });
+    TreeChanged();
 }
 
 void Scene::Clear() {

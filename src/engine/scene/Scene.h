@@ -107,6 +107,11 @@ public:
     void SetWorldLimit(float limit) { worldLimit_ = limit; }
     /// Generation of `object` in its tree: 1 for a root.
     static int DepthOf(const SceneObject& object);
+    /// Counts up whenever the shape of any scene changes: an object created, re-parented or
+    /// destroyed, a component added or destroyed, another scene made current (activation and
+    /// enabling do not count). What a module derives from the tree, such as the UI's lists of
+    /// elements, holds while this stays the same.
+    static uint64_t TreeVersion();
     /// The first limit broken since the scene was made, or null.
     const SceneLimitError* fault() const { return fault_ ? &*fault_ : nullptr; }
 
@@ -127,6 +132,7 @@ private:
         return engine::IsA<T>(c);
     }
     ComponentList& ListOf(std::type_index type, ComponentList::Match matches);
+    static void TreeChanged();
     /// A component of a live (non-template) object joins the update order and the type lists.
     void Track(Component& c);
     void Untrack(Component& c);

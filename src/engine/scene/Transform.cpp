@@ -73,6 +73,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         scene.RemoveRoot(gameObject());
     }
     parent_ = parent;
+    Scene::TreeChanged();
     InvalidateWorld();
     gameObject().ForgetChain();
     if (parent_) {

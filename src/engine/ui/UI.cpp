@@ -1,5 +1,6 @@
 #include "engine/ui/UI.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 
@@ -58,31 +60,161 @@ long long& PressedFinger() {
     return finger;
 }
 
+template <class T>
+T* Enabled(T* c) {
+    return c && c->enabled() ? c : nullptr;
+}
+
+// An element's rect as last laid out, with what it was laid out from: the next layout of an
+// element whose placement and parent rect stay the same takes it as it is.
+struct Layout {
+    ScreenRect parent;
+    float scale = 0.0f;
+    Vec2 anchorMin{0.0f}, anchorMax{0.0f}, pivot{0.0f}, anchoredPosition{0.0f}, sizeDelta{0.0f};
+    ScreenRect rect;
+    Vec2 pivotAt{0.0f};
+    bool valid = false;
+
+    bool Holds(const ScreenRect& p, float s, const RectTransform& rt) const {
+        return valid && p.min == parent.min && p.max == parent.max && s == scale && rt.anchorMin == anchorMin &&
+               rt.anchorMax == anchorMax && rt.pivot == pivot && rt.anchoredPosition == anchoredPosition &&
+               rt.sizeDelta == sizeDelta;
+    }
+    void Lay(const ScreenRect& p, float s, const RectTransform& rt) {
+        parent = p;
+        scale = s;
+        anchorMin = rt.anchorMin;
+        anchorMax = rt.anchorMax;
+        pivot = rt.pivot;
+        anchoredPosition = rt.anchoredPosition;
+        sizeDelta = rt.sizeDelta;
+        rect = rt.LayoutIn(p, s);
+        pivotAt = rect.min + (rect.max - rect.min) * rt.pivot;
+        valid = true;
+    }
+};
+
+// One object of a canvas's tree with its interface components, looked up when the tree last
+// changed shape. Whether each is enabled, and whether the object is active, is read as the
+// passes reach it, so switching panels on and off costs no look-up.
+struct Element {
+    Transform* transform = nullptr;
+    RectTransform* rect = nullptr;
+    CanvasGroup* group = nullptr;
+    Button* button = nullptr;
+    Image* image = nullptr;
+    TextLabel* label = nullptr;
+    uint32_t parent = 0;  // index of the parent element (the root's is its own)
+    uint32_t end = 0;     // one past the last element of its subtree
+    Layout layout;
+};
+
+// A canvas with its subtree in tree order, and the first canvas of its own object and of each
+// object above it: whether it is a root canvas this frame is read from their enabled flags.
+struct Tree {
+    Canvas* canvas = nullptr;
+    CanvasScaler* scaler = nullptr;
+    uint32_t first = 0, end = 0;
+    uint32_t chainFirst = 0, chainEnd = 0;
+
+    float ScaleFactor() const { return scaler && scaler->enabled() ? scaler->ScaleFactor() : canvas->scaleFactor; }
+};
+
+struct Elements {
+    uint64_t version = ~uint64_t(0);
+    std::vector<Element> elements;
+    std::vector<Node> nodes;  // each element's node in the pass under way
+    std::vector<Tree> trees;
+    std::vector<Canvas*> chains;
+    std::vector<const Tree*> roots;                     // this frame's root canvases, lowest sortingOrder first
+    std::vector<std::pair<Transform*, uint32_t>> walk;  // reused by AddTree: (transform, parent)
+    // The tree version at which each label's drawnByCanvas was last worked out.
+    uint64_t labelsVersion = ~uint64_t(0);
+};
+
+Elements& Cache() {
+    static Elements cache;
+    return cache;
+}
+
+void AddTree(Elements& e, Canvas& canvas) {
+    Tree tree;
+    tree.canvas = &canvas;
+    tree.scaler = canvas.gameObject().GetComponent<CanvasScaler>();
+    tree.chainFirst = uint32_t(e.chains.size());
+    for (const Transform* t = &canvas.transform(); t; t = t->parent())
+        if (Canvas* c = t->gameObject().GetComponent<Canvas>()) e.chains.push_back(c);
+    tree.chainEnd = uint32_t(e.chains.size());
+    tree.first = uint32_t(e.elements.size());
+    // Depth first, children in order: each element's subtree follows it in the list.
+    e.walk.clear();
+    e.walk.emplace_back(&canvas.transform(), tree.first);
+    while (!e.walk.empty()) {
+        const auto [t, parent] = e.walk.back();
+        e.walk.pop_back();
+        const SceneObject& o = t->gameObject();
+        const uint32_t index = uint32_t(e.elements.size());
+        Element& el = e.elements.emplace_back();
+        el.transform = t;
+        el.rect = o.GetComponent<RectTransform>();
+        el.group = o.GetComponent<CanvasGroup>();
+        el.button = o.GetComponent<Button>();
+        el.image = o.GetComponent<Image>();
+        el.label = o.GetComponent<TextLabel>();
+        el.parent = index == tree.first ? index : parent;
+        el.end = index + 1;
+        for (int i = t->childCount(); i-- > 0;) {
+            Transform& child = t->GetChild(i);
+            if (!child.gameObject().IsDestroyed()) e.walk.emplace_back(&child, index);
+        }
+    }
+    tree.end = uint32_t(e.elements.size());
+    // Children come after their parents: from the back, each subtree's end reaches its parent.
+    for (uint32_t i = tree.end; --i > tree.first;) {
+        Element& parent = e.elements[e.elements[i].parent];
+        parent.end = std::max(parent.end, e.elements[i].end);
+    }
+    e.trees.push_back(tree);
+}
+
+// The element lists as the scene stands now, rebuilt only after the tree changed shape.
+Elements& Current() {
+    Elements& e = Cache();
+    if (e.version == Scene::TreeVersion()) return e;
+    e.version = Scene::TreeVersion();
+    e.elements.clear();
+    e.trees.clear();
+    e.chains.clear();
+    for (Canvas* c : Scene::All<Canvas>()) AddTree(e, *c);
+    e.nodes.resize(e.elements.size());
+    return e;
+}
+
 // Places one element inside its parent's node and writes its transform. Written as a local
 // position relative to the parent element's origin, so scaling an element (a pop, a press)
 // scales its children about its pivot as well.
-Node Enter(Transform& t, const Node& parent, float scale, bool root) {
+Node Enter(Element& e, const Node& parent, float scale, bool root) {
     Node n = parent;
-    const SceneObject& o = t.gameObject();
+    Transform& t = *e.transform;
     if (root) {
         const Vec2 screen{float(Screen::Width()), float(Screen::Height())};
         n.rect = {Vec2(0.0f), screen};
         n.origin = screen * 0.5f;
         t.SetPosition(Vec3(n.origin, 0.0f));
-    } else if (const RectTransform* rt = EnabledOn<RectTransform>(o)) {
-        n.rect = rt->LayoutIn(parent.rect, scale);
-        const Vec2 pivot = n.rect.min + (n.rect.max - n.rect.min) * rt->pivot;
-        t.SetLocalPosition(Vec3(pivot - parent.origin, 0.0f));
-        n.origin = pivot;
+    } else if (const RectTransform* rt = Enabled(e.rect)) {
+        if (!e.layout.Holds(parent.rect, scale, *rt)) e.layout.Lay(parent.rect, scale, *rt);
+        n.rect = e.layout.rect;
+        t.SetLocalPosition(Vec3(e.layout.pivotAt - parent.origin, 0.0f));
+        n.origin = e.layout.pivotAt;
     } else {
         n.origin = parent.origin + Vec2(t.localPosition());
     }
-    if (const CanvasGroup* g = EnabledOn<CanvasGroup>(o)) {
+    if (const CanvasGroup* g = Enabled(e.group)) {
         n.alpha *= g->alpha;
         n.blocks = n.blocks && g->blocksRaycasts;
         n.interactable = n.interactable && g->interactable;
     }
-    if (Button* b = EnabledOn<Button>(o)) n.button = b->interactable && n.interactable ? b : nullptr;
+    if (Button* b = Enabled(e.button)) n.button = b->interactable && n.interactable ? b : nullptr;
     return n;
 }
 
@@ -99,12 +231,12 @@ bool Contains(const ScreenRect& r, Vec2 p) {
     return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
 }
 
-void Act(const Transform& t, const Node& n, float scale, bool root, Pass& pass) {
-    const SceneObject& o = t.gameObject();
-    const RectTransform* rt = root ? nullptr : EnabledOn<RectTransform>(o);
-    Image* image = EnabledOn<Image>(o);
-    TextLabel* label = EnabledOn<TextLabel>(o);
-    Button* button = EnabledOn<Button>(o);
+void Act(const Element& e, const Node& n, float scale, bool root, Pass& pass) {
+    const Transform& t = *e.transform;
+    const RectTransform* rt = root ? nullptr : Enabled(e.rect);
+    Image* image = Enabled(e.image);
+    TextLabel* label = Enabled(e.label);
+    Button* button = Enabled(e.button);
     if (label) label->drawnByCanvas = true;
     if (pass.mode == Mode::Layout || (!image && !label && !button)) return;
     const ScreenRect rect = DrawnRect(t, n, rt);
@@ -143,34 +275,51 @@ void Act(const Transform& t, const Node& n, float scale, bool root, Pass& pass) 
 
 bool Visible(const Transform& t) { return t.gameObject().activeSelf() && !t.gameObject().IsDestroyed(); }
 
-void Visit(Transform& t, const Node& parent, float scale, bool root, Pass& pass) {
-    const Node n = Enter(t, parent, scale, root);
-    Act(t, n, scale, root, pass);
-    for (int i = 0; i < t.childCount(); ++i) {
-        Transform& child = t.GetChild(i);
-        if (Visible(child)) Visit(child, n, scale, false, pass);
+// Every element of the tree in order, past the subtrees of switched-off objects.
+void Visit(Elements& e, const Tree& tree, Pass& pass) {
+    const float scale = tree.ScaleFactor();
+    for (uint32_t i = tree.first; i < tree.end;) {
+        Element& el = e.elements[i];
+        const bool root = i == tree.first;
+        if (!root && !Visible(*el.transform)) {
+            i = el.end;
+            continue;
+        }
+        e.nodes[i] = Enter(el, root ? Node{} : e.nodes[el.parent], scale, root);
+        Act(el, e.nodes[i], scale, root, pass);
+        ++i;
     }
+}
+
+// The outermost enabled canvas of the chain is the one that lays the tree out.
+bool IsRoot(const Elements& e, const Tree& tree) {
+    if (!tree.canvas->IsActiveAndEnabled()) return false;
+    const Canvas* outermost = nullptr;
+    for (uint32_t i = tree.chainFirst; i < tree.chainEnd; ++i)
+        if (e.chains[i]->enabled()) outermost = e.chains[i];
+    return outermost == tree.canvas;
 }
 
 // Root canvases of this frame, lowest sortingOrder first; the buffer is reused.
-const std::vector<Canvas*>& RootCanvases() {
-    static std::vector<Canvas*> order;
-    order.clear();
-    const auto before = [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder
-                                                  : a->EnableSerial() < b->EnableSerial();
+const std::vector<const Tree*>& RootCanvases(Elements& e) {
+    e.roots.clear();
+    const auto before = [](const Tree* a, const Tree* b) {
+        const Canvas& x = *a->canvas;
+        const Canvas& y = *b->canvas;
+        return x.sortingOrder != y.sortingOrder ? x.sortingOrder < y.sortingOrder : x.EnableSerial() < y.EnableSerial();
     };
-    for (Canvas* c : Scene::All<Canvas>(ComponentFilter::ActiveAndEnabled)) {
-        if (Canvas::Of(c->gameObject()) != c) continue;
-        order.push_back(c);
-        for (size_t i = order.size() - 1; i > 0 && before(order[i], order[i - 1]); --i)
-            std::swap(order[i - 1], order[i]);
+    for (const Tree& tree : e.trees) {
+        if (!IsRoot(e, tree)) continue;
+        e.roots.push_back(&tree);
+        for (size_t i = e.roots.size() - 1; i > 0 && before(e.roots[i], e.roots[i - 1]); --i)
+            std::swap(e.roots[i - 1], e.roots[i]);
     }
-    return order;
+    return e.roots;
 }
 
 void Run(Pass& pass) {
-    for (Canvas* c : RootCanvases()) Visit(c->transform(), Node{}, c->ScaleFactor(), true, pass);
+    Elements& e = Current();
+    for (const Tree* tree : RootCanvases(e)) Visit(e, *tree, pass);
 }
 
 // The chain from the element's canvas down to the element, placed as a full layout would.
@@ -186,7 +335,15 @@ bool PlaceChain(SceneObject& element, Node& out, float& scale) {
     if (&chain[count - 1]->gameObject() != &canvas->gameObject()) return false;
     scale = canvas->ScaleFactor();
     Node n;
-    for (size_t i = count; i-- > 0;) n = Enter(*chain[i], n, scale, i == count - 1);
+    for (size_t i = count; i-- > 0;) {
+        Element el;
+        const SceneObject& o = chain[i]->gameObject();
+        el.transform = chain[i];
+        el.rect = o.GetComponent<RectTransform>();
+        el.group = o.GetComponent<CanvasGroup>();
+        el.button = o.GetComponent<Button>();
+        n = Enter(el, n, scale, i == count - 1);
+    }
     out = n;
     return true;
 }
@@ -226,7 +383,11 @@ void BeginFrame() {
 }
 
 void Draw() {
-    for (TextLabel* label : Scene::All<TextLabel>()) label->drawnByCanvas = UnderAnyCanvas(label->gameObject());
+    // Whether a label is under a canvas changes only with the tree's shape.
+    if (Elements& e = Cache(); e.labelsVersion != Scene::TreeVersion()) {
+        e.labelsVersion = Scene::TreeVersion();
+        for (TextLabel* label : Scene::All<TextLabel>()) label->drawnByCanvas = UnderAnyCanvas(label->gameObject());
+    }
     Pass pass;
     pass.mode = Mode::Draw;
     pass.pressed = Pressed().Get();
@@ -266,8 +427,9 @@ Button* Search(const Transform& t, std::string_view name) {
 }  // namespace
 
 Button* FindButton(std::string_view name) {
-    for (Canvas* c : RootCanvases())
-        if (Button* b = Search(c->transform(), name)) return b;
+    Elements& e = Current();
+    for (const Tree* tree : RootCanvases(e))
+        if (Button* b = Search(tree->canvas->transform(), name)) return b;
     return nullptr;
 }
 

@@ -1,6 +1,9 @@
 // The interface's frame work and queries: layout of every enabled canvas from the current
 // screen size, the pointer over buttons, and the drawing of images and labels into the
-// RenderQueue. Nothing here allocates once the buffers it reuses have grown.
+// RenderQueue. Each canvas's elements and their components are looked up again only when the
+// scene's tree changes shape, and an element is laid out again only when its rect, its parent's
+// rect or the scale changed; a frame costs the active elements of enabled canvases, nothing for
+// switched-off panels or labels in the world. Nothing here allocates once its buffers have grown.
 #pragma once
 
 #include <string_view>

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -183,6 +185,104 @@ TEST_F(UITest, ElementsArePlacedInScreenPixelsAndTheirTransformsSayWhere) {
     Step();
     EXPECT_EQ(child.transform().position(), Vec3(160, 200, 0));
     ExpectRect(c.ScreenRectangle(), {140, 190}, {180, 210});
+}
+
+// The UI keeps each canvas's elements and their components from one change of the tree's shape
+// to the next, and reads switches as it draws: every kind of change shows in the next frame.
+TEST_F(UITest, WhatIsDrawnFollowsTheTreeItsComponentsAndTheirSwitches) {
+    LoadLevel(kHud);
+    const Vec3 red{1, 0, 0}, blue{0, 0, 1}, green{0, 1, 0}, yellow{1, 1, 0};
+    SceneObject& outside = Make("Outside");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<Vec3> drawn;  // quads by colour, in drawing order
+    };
+    const Case cases[] = {
+        {"as loaded", [] {}, {red, blue, green}},
+        {"a panel switched off", [&] { Object("HUD/Panel/Badge").SetActive(false); }, {red, green}},
+        {"switched on, an image disabled",
+         [&] {
+             Object("HUD/Panel/Badge").SetActive(true);
+             Object("HUD/Panel/Backdrop").GetComponent<Image>()->SetEnabled(false);
+         },
+         {blue, green}},
+        {"moved out of the canvas",
+         [&] {
+             Object("HUD/Panel/Backdrop").GetComponent<Image>()->SetEnabled(true);
+             Object("HUD/Panel/Next").transform().SetParent(&outside.transform());
+         },
+         {red, blue}},
+        {"moved back, last among its siblings",
+         [&] { Object("Outside/Next").transform().SetParent(&Object("HUD/Panel").transform()); },
+         {red, blue, green}},
+        {"an image added at run time",
+         [&] { Object("HUD/Panel/Title").AddComponent<Image>().color = Color(yellow, 1.0f); },
+         {red, blue, yellow, green}},
+        {"an element destroyed", [&] { Scene::Destroy(Object("HUD/Panel/Badge")); }, {red, yellow, green}},
+        {"a canvas inside the canvas, the outer one disabled",
+         [&] {
+             Object("HUD/Panel").AddComponent<Canvas>();
+             Object("HUD").GetComponent<Canvas>()->SetEnabled(false);
+         },
+         {red, yellow, green}},
+        {"the inner canvas's object switched off", [&] { Object("HUD/Panel").SetActive(false); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        Step();
+        std::vector<Vec3> drawn;
+        for (const auto& item : Drawn())
+            if (item.kind == RenderQueue::ScreenItem::Kind::Quad) drawn.push_back(Vec3(item.quad.color));
+        EXPECT_EQ(drawn, c.drawn);
+    }
+    // Laid out by the inner canvas alone: its own scale of one pixel a unit, no scaler.
+    Object("HUD/Panel").SetActive(true);
+    Step();
+    const ScreenQuad* backdrop = QuadOfColor(red);
+    ASSERT_TRUE(backdrop);
+    ExpectRect(backdrop->rect, {-130, -120}, {670, 1080});
+}
+
+TEST_F(UITest, ALabelIsDrawnByTheCanvasExactlyWhileItIsUnderOne) {
+    LoadLevel(kHud);
+    SceneObject& world = Make("World");
+    TextLabel& title = *Object("HUD/Panel/Title").GetComponent<TextLabel>();
+    Step();
+    EXPECT_TRUE(title.drawnByCanvas);
+    title.transform().SetParent(&world.transform());
+    Step();
+    EXPECT_FALSE(title.drawnByCanvas) << "moved into the world";
+    // A canvas that comes to an object above it takes the label, enabled or not.
+    world.AddComponent<Canvas>().SetEnabled(false);
+    Step();
+    EXPECT_TRUE(title.drawnByCanvas);
+    Scene::Destroy(*world.GetComponent<Canvas>());
+    Step();
+    EXPECT_FALSE(title.drawnByCanvas);
+    // A label made under a canvas during play.
+    SceneObject& late = Make("Late", &Object("HUD/Panel"));
+    late.AddComponent<RectTransform>();
+    TextLabel& label = late.AddComponent<TextLabel>();
+    label.text = "+1";
+    Step();
+    EXPECT_TRUE(label.drawnByCanvas);
+}
+
+TEST_F(UITest, AnElementIsLaidOutAgainWhenItsParentsRectChangesOrItsTransformWasMoved) {
+    LoadLevel(kHud);
+    Step();
+    SceneObject& badge = Object("HUD/Panel/Badge");
+    const Vec3 placed = badge.transform().position();
+    // The badge hangs from its parent's upper-left corner; a narrower, shorter panel moves it.
+    Object("HUD/Panel").GetComponent<RectTransform>()->sizeDelta = {-200, -400};
+    Step();
+    EXPECT_EQ(badge.transform().position(), placed + Vec3(50, -100, 0));
+    // A transform moved by hand goes back to where its rect places it at the next layout.
+    badge.transform().SetLocalPosition({1, 2, 3});
+    Step();
+    EXPECT_EQ(badge.transform().position(), placed + Vec3(50, -100, 0));
 }
 
 TEST_F(UITest, ScalerFollowsWidthHeightOrABlendOfBoth) {
