@@ -538,16 +538,10 @@ std::optional<RaycastHit> CollisionWorld::SphereCast(Vec3 origin, float radius, 
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
     const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * distance));
-    // The sphere's bounds as Bullet's sweep widens the colliders' by.
+    // The sphere's bounds about its centre, by which Bullet's sweep widens the colliders': the
+    // sweep never turns, so they are its bounds at rest.
     btVector3 shapeLo, shapeHi;
-    {
-        btVector3 linear, angular;
-        btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
-        btTransform turn;
-        turn.setIdentity();
-        turn.setRotation(from.getRotation());
-        sphere.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, shapeLo, shapeHi);
-    }
+    sphere.getAabb(btTransform::getIdentity(), shapeLo, shapeHi);
     w.GatherCastCandidates(from.getOrigin(), to.getOrigin(), shapeLo, shapeHi, mask, true);
 
     // Whether a sweep reports what it starts inside depends on its direction; leave those out.
