@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/audio/SoundAssets.h"
 #include "engine/core/Log.h"
 
 namespace engine::Audio {
@@ -121,6 +122,8 @@ void OpenDevice() {
     }
     s.mixer = std::move(mixer);
     ApplyGain();
+    // Before the callback starts: it reads samples from another thread.
+    SoundAssets::BakePending();
     SDL_PauseAudioDevice(s.device, 0);
 }
 
@@ -136,6 +139,8 @@ void CloseDevice() {
 
 bool HasDevice() { return S().device != 0; }
 
+bool Audible() { return S().device != 0 || S().recording != nullptr; }
+
 Mixer& CurrentMixer() { return *S().mixer; }
 
 std::string StartRecording(const std::filesystem::path& file, double frameSeconds) {
@@ -148,6 +153,7 @@ std::string StartRecording(const std::filesystem::path& file, double frameSecond
     s.recordFramesPerFrame = int(std::fmin(std::fmax(perFrame, 1.0), double(kMaxFrameSamples)));
     s.recordedFrames = 0;
     s.recordFailed = false;
+    SoundAssets::BakePending();
     unsigned char header[44];
     WavHeader(header, 0);
     if (std::fwrite(header, 1, sizeof header, s.recording) != sizeof header) s.recordFailed = true;

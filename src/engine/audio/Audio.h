@@ -21,6 +21,8 @@ void OpenDevice();
 /// Closes the device, if open; the mixer goes on without it. Safe to call at any time.
 void CloseDevice();
 bool HasDevice();
+/// Whether the mix is heard: a device plays it or a recording writes it.
+bool Audible();
 
 /// The mixer everything plays through. Its sample rate is the device's, or kSampleRate.
 Mixer& CurrentMixer();

@@ -27,7 +27,7 @@ bool Mixer::Push(const Command& c) {
 }
 
 bool Mixer::Play(const PlayRequest& request) {
-    if (!request.clip || request.clip->samples.empty()) return false;
+    if (!request.clip || request.clip->FrameCount() == 0) return false;
     Command c;
     c.kind = Command::Kind::Play;
     c.play = request;

@@ -6,6 +6,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/WavReader.h"
@@ -25,6 +27,11 @@ constexpr size_t kWavLimit = 16u << 20;
 std::map<std::string, std::shared_ptr<SoundClip>>& Cache() {
     static std::map<std::string, std::shared_ptr<SoundClip>> cache;
     return cache;
+}
+/// Synthesized clips of the cache whose samples are not made yet.
+std::vector<std::pair<SoundClip*, SynthParams>>& Pending() {
+    static std::vector<std::pair<SoundClip*, SynthParams>> pending;
+    return pending;
 }
 
 /// A number in [lo, hi] under `key`, or `fallback` when the key is left out.
@@ -140,7 +147,13 @@ std::shared_ptr<void> Load(const Json& def, const std::filesystem::path& file, R
         bake = [p](SoundClip& clip) {
             clip.sampleRate = Audio::kSampleRate;
             clip.channels = 1;
-            clip.samples = BakeSynth(p, Audio::kSampleRate);
+            clip.pendingFrames = SynthSampleCount(p, Audio::kSampleRate);
+            // Nobody hears the mix (a headless run): the voices only need the length, and the
+            // samples wait for a device or a recording (BakePending).
+            if (Audio::Audible())
+                clip.samples = BakeSynth(p, Audio::kSampleRate);
+            else
+                Pending().emplace_back(&clip, p);
         };
     }
     auto& cache = Cache();
@@ -150,6 +163,11 @@ std::shared_ptr<void> Load(const Json& def, const std::filesystem::path& file, R
     bake(*clip);
     cache.emplace(key, clip);
     return std::static_pointer_cast<void>(clip);
+}
+
+void BakePending() {
+    for (auto& [clip, params] : Pending()) clip->samples = BakeSynth(params, Audio::kSampleRate);
+    Pending().clear();
 }
 
 void ReadSettings(const Json& json, ReadContext& ctx) {

@@ -115,9 +115,12 @@ void Filter(const SynthParams& p, int sampleRate, std::vector<float>& s) {
 }
 }  // namespace
 
+size_t SynthSampleCount(const SynthParams& p, int sampleRate) {
+    return SampleCount(std::min(double(p.TotalSeconds()), double(kMaxSoundSeconds)), sampleRate);
+}
+
 std::vector<float> BakeSynth(const SynthParams& p, int sampleRate) {
-    const double seconds = std::min(double(p.TotalSeconds()), double(kMaxSoundSeconds));
-    std::vector<float> out(SampleCount(seconds, sampleRate), 0.0f);
+    std::vector<float> out(SynthSampleCount(p, sampleRate), 0.0f);
     for (int r = 0; r < p.repeatCount; ++r) {
         const size_t first = size_t(std::llround(double(r) * p.repeatEvery * sampleRate));
         if (first >= out.size()) break;

@@ -49,5 +49,7 @@ constexpr float kMaxSoundSeconds = 10.0f;
 
 /// Samples of `p` at `sampleRate` (mono). `p` must be in the ranges the level loader checks.
 std::vector<float> BakeSynth(const SynthParams& p, int sampleRate);
+/// How many samples BakeSynth gives, without baking.
+size_t SynthSampleCount(const SynthParams& p, int sampleRate);
 
 }  // namespace engine

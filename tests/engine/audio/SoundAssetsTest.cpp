@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SoundAssets.h"
+#include "engine/audio/Synth.h"
+#include "engine/level/Level.h"
 #include "engine/reflect/Description.h"
 #include "support/SceneFixture.h"
 
@@ -76,6 +81,37 @@ TEST_F(SoundAssetsTest, SoundsAreBakedOnceAndKeptAcrossReloads) {
     LoadLevel(Level(R"({"blip": {"wave": "square", "frequency": 661, "sustain": 0.02},
                         "hum": {"wave": "sine", "frequency": 111, "sustain": 0.4}})"));
     EXPECT_EQ(engine::SoundAssets::CachedCount(), baked + 1);
+}
+
+TEST_F(SoundAssetsTest, ASynthesizedSoundIsBakedOnlyOnceTheMixIsHeard) {
+    // Unheard (a headless run), a clip knows its length, so voices end and are stolen as when
+    // mixed; a recording or a device bakes every waiting clip before it starts to mix.
+    LoadLevel(Level(
+        R"({"unheard": {"wave": "saw", "frequency": 523, "sustain": 0.03, "repeat": {"count": 2, "every": 0.05}}})"));
+    const auto clip =
+        std::static_pointer_cast<const engine::SoundClip>(engine::Level::FindRunningAsset("sounds", "unheard"));
+    ASSERT_NE(clip, nullptr);
+    engine::SynthParams p;
+    p.wave = engine::SynthParams::Wave::Saw;
+    p.startHz = p.endHz = 523.0f;
+    p.sustain = 0.03f;
+    p.repeatCount = 2;
+    p.repeatEvery = 0.05f;
+    const std::vector<float> baked = engine::BakeSynth(p, engine::Audio::kSampleRate);
+    EXPECT_TRUE(clip->samples.empty());
+    EXPECT_EQ(clip->FrameCount(), baked.size());
+
+    const auto file = std::filesystem::temp_directory_path() / ("unheard_" + std::to_string(::getpid()) + ".wav");
+    ASSERT_EQ(engine::Audio::StartRecording(file, 1.0 / 30.0), "");
+    EXPECT_EQ(clip->samples, baked);
+    EXPECT_EQ(clip->FrameCount(), baked.size());
+    // Once heard, a sound loaded later is baked at once.
+    scene.Clear();
+    LoadLevel(Level(R"({"heard": {"wave": "sine", "frequency": 300}})"));
+    EXPECT_FALSE(std::static_pointer_cast<const engine::SoundClip>(engine::Level::FindRunningAsset("sounds", "heard"))
+                     ->samples.empty());
+    EXPECT_EQ(engine::Audio::FinishRecording(), "");
+    std::filesystem::remove(file);
 }
 
 TEST_F(SoundAssetsTest, ASourcePlaysThroughTheMixerPannedByTheListenerAndMutes) {
