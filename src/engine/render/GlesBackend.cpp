@@ -53,9 +53,11 @@ out float vFog;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
-out vec4 vColor;
-out vec4 vFillColor;
-out vec4 vParams;
+// An instance's own values are the same at every vertex: not interpolated, which a software
+// rasteriser would do for every pixel.
+flat out vec4 vColor;
+flat out vec4 vFillColor;
+flat out vec4 vParams;
 out float vLevel;
 void main() {
     vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
@@ -81,9 +83,9 @@ precision highp float;
 in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUv;
-in vec4 vColor;
-in vec4 vFillColor;
-in vec4 vParams;  // flash, emission, fill amount, lit
+flat in vec4 vColor;
+flat in vec4 vFillColor;
+flat in vec4 vParams;  // flash, emission, fill amount, lit
 in float vLevel;
 #if FOG == 2
 in float vFog;
