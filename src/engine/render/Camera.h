@@ -46,8 +46,11 @@ public:
     float fogEnd = 0.0f;
     /// Non-null: the camera draws into this texture (its aspect) instead of the screen, before
     /// every screen camera of the frame, so materials that show the texture see this frame's
-    /// view; once the frame is drawn the texture's pixels hold the view (read back). Nothing
-    /// draws with the null backend, and the pixels stay as they were.
+    /// view; once the frame is drawn the texture's pixels hold the view (read back). It draws
+    /// only in frames where something drawn shows the texture and the view differs from the
+    /// one the texture holds (what it sees, where, or the texture's own pixels written since):
+    /// a view nobody sees, or one that stands still, costs no drawing. Nothing draws with the
+    /// null backend, and the pixels stay as they were.
     std::shared_ptr<Texture> targetTexture;
 
     /// Working values of a shake: its strength (world units at its start), its length and the

@@ -37,6 +37,8 @@ enum class Blend : uint8_t { Opaque, Alpha, Additive };
 /// How dynamic geometry's fragments are coloured.
 enum class DynamicMode : uint8_t { Textured, Text, SoftDot };
 
+/// Views into textures are compared field by field with the one drawn last (Renderer.cpp's
+/// SameCommand and SamePass): a field added here or to ViewPass joins those comparisons.
 struct DrawCommand {
     /// Non-null: `count` instances of this mesh from `first` in `instances`.
     /// Null: `count` vertices (triangles) from `first` in `vertices`.

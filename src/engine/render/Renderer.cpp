@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
@@ -88,11 +89,72 @@ struct Frustum {
     }
 };
 
+/// What one culling mask can see: the active, enabled renderers and labels on its layers, in
+/// creation order. Kept from frame to frame and rebuilt only when the scene's activity stamp of
+/// those layers moves, so a camera walks what it may draw, not every renderer of the scene.
+struct Sight {
+    LayerMask mask;
+    const Scene* scene = nullptr;
+    uint64_t stamp = 0;
+    bool used = false;
+    std::vector<MeshRenderer*> meshes;
+    std::vector<SpriteRenderer*> sprites;
+    std::vector<LineRenderer*> lines;
+    std::vector<TextLabel*> labels;
+};
+
+template <class T>
+void Gather(std::vector<T*>& out, LayerMask mask) {
+    out.clear();
+    for (T* c : Scene::All<T>())
+        if (c->IsActiveAndEnabled() && mask.Contains(c->gameObject().layer())) out.push_back(c);
+}
+
+/// What a view into a texture last drew there. The same pass over the same data draws the same
+/// pixels, which the texture still holds: such a pass is left out of the frame.
+struct TargetView {
+    std::weak_ptr<Texture> texture;
+    uint32_t textureVersion = 0;
+    ViewPass pass;
+    std::vector<DrawCommand> commands;  // `first` counted from the pass's own data
+    std::vector<uint32_t> versions;     // of the textures the commands read
+    std::vector<InstanceData> instances;
+    std::vector<DynamicVertex> vertices;
+};
+
+bool SamePass(const ViewPass& a, const ViewPass& b) {
+    const auto sameLight = [](const Lighting& x, const Lighting& y) {
+        return x.toLight == y.toLight && x.color == y.color && x.ambientSky == y.ambientSky &&
+               x.ambientGround == y.ambientGround;
+    };
+    return a.view == b.view && a.projection == b.projection && a.eye == b.eye && a.clearColor == b.clearColor &&
+           a.clearDepth == b.clearDepth && a.depthTest == b.depthTest && a.background == b.background &&
+           a.fogStart == b.fogStart && a.fogEnd == b.fogEnd && sameLight(a.lighting, b.lighting) &&
+           a.target == b.target && a.commandCount == b.commandCount;
+}
+
+bool SameCommand(const DrawCommand& a, const DrawCommand& b) {
+    return a.mesh == b.mesh && a.texture == b.texture && a.font == b.font && a.first == b.first && a.count == b.count &&
+           a.blend == b.blend && a.mode == b.mode && a.doubleSided == b.doubleSided && a.depthWrite == b.depthWrite &&
+           a.colorWrite == b.colorWrite && a.outline == b.outline && a.clipped == b.clipped &&
+           std::equal(a.clip, a.clip + 4, b.clip);
+}
+
+template <class T>
+bool SameBytes(const std::vector<T>& kept, const std::vector<T>& frame, size_t from) {
+    return kept.size() == frame.size() - from &&
+           (kept.empty() || std::memcmp(kept.data(), frame.data() + from, kept.size() * sizeof(T)) == 0);
+}
+
 struct State {
     std::unique_ptr<Backend> backend = MakeNullBackend();
     FrameList frame;
     RenderStats stats;
     std::vector<Camera*> cameras;
+    std::vector<Sight> sights;
+    /// The textures this frame's cameras draw into, and whether anything drawn so far shows each.
+    std::vector<std::pair<const Texture*, bool>> targets;
+    std::vector<TargetView> targetViews;
     std::vector<Item> opaque, transparent, boards;
     std::vector<InstanceData> scratchInstances;
     std::vector<DynamicVertex> scratchVertices;
@@ -158,6 +220,76 @@ void AddQuad(std::vector<DynamicVertex>& out, const Vec3 p[4], const Vec2 uv[4],
 
 // [SECTION] the frame builder: camera passes (meshes, sprites, lines, text, billboards)
 
+Sight& SightOf(State& s, LayerMask mask) {
+    Sight* sight = nullptr;
+    for (Sight& each : s.sights)
+        if (each.mask == mask) sight = &each;
+    if (!sight) {
+        sight = &s.sights.emplace_back();
+        sight->mask = mask;
+    }
+    sight->used = true;
+    Scene* scene = Scene::CurrentOrNull();
+    const uint64_t stamp = scene ? scene->ActivityStamp(mask) : 0;
+    if (sight->scene != scene || sight->stamp != stamp || !scene) {
+        sight->scene = scene;
+        sight->stamp = stamp;
+        Gather(sight->meshes, mask);
+        Gather(sight->sprites, mask);
+        Gather(sight->lines, mask);
+        Gather(sight->labels, mask);
+    }
+    return *sight;
+}
+
+/// Sights no camera looked through this frame go (a camera's mask changed, or it went away).
+void ForgetUnusedSights(State& s) {
+    std::erase_if(s.sights, [](const Sight& sight) { return !sight.used; });
+    for (Sight& sight : s.sights) sight.used = false;
+}
+
+/// Whether the pass just built into `target` (the frame's last) would draw what the texture
+/// holds already; when it would not, it becomes the texture's last view.
+bool DrawnAlready(State& s, const std::shared_ptr<Texture>& target, size_t commandsAt, size_t instancesAt,
+                  size_t verticesAt) {
+    FrameList& f = s.frame;
+    const ViewPass& pass = f.passes.back();
+    TargetView* view = nullptr;
+    for (TargetView& each : s.targetViews)
+        if (each.texture.lock() == target) view = &each;
+    if (!view) {
+        view = &s.targetViews.emplace_back();
+        view->texture = target;
+        view->textureVersion = target->version() - 1;
+    }
+    bool same = view->textureVersion == target->version() && SamePass(view->pass, pass) &&
+                SameBytes(view->instances, f.instances, instancesAt) &&
+                SameBytes(view->vertices, f.vertices, verticesAt);
+    for (size_t i = 0; same && i < pass.commandCount; ++i) {
+        DrawCommand c = f.commands[commandsAt + i];
+        c.first -= uint32_t(c.mesh ? instancesAt : verticesAt);
+        // A texture that a camera draws into changes without a new version.
+        const bool drawnInto =
+            std::any_of(s.targets.begin(), s.targets.end(), [&](const auto& t) { return t.first == c.texture; });
+        same = !drawnInto && SameCommand(view->commands[i], c) &&
+               view->versions[i] == (c.texture ? c.texture->version() : 0);
+    }
+    if (same) return true;
+    view->textureVersion = target->version();
+    view->pass = pass;
+    view->commands.clear();
+    view->versions.clear();
+    for (size_t i = 0; i < pass.commandCount; ++i) {
+        DrawCommand c = f.commands[commandsAt + i];
+        c.first -= uint32_t(c.mesh ? instancesAt : verticesAt);
+        view->commands.push_back(c);
+        view->versions.push_back(c.texture ? c.texture->version() : 0);
+    }
+    view->instances.assign(f.instances.begin() + long(instancesAt), f.instances.end());
+    view->vertices.assign(f.vertices.begin() + long(verticesAt), f.vertices.end());
+    return false;
+}
+
 class FrameBuilder {
 public:
     explicit FrameBuilder(State& s) : s_(s) {}
@@ -193,8 +325,9 @@ public:
         Begin(pass);
         if (!target) HideUnderOpaqueScreenQuads(pass);
 
-        for (MeshRenderer* r : Scene::All<MeshRenderer>()) {
-            if (!r->mesh || !Visible(*r, cam)) continue;
+        const Sight& sight = SightOf(s_, cam.cullingMask);
+        for (MeshRenderer* r : sight.meshes) {
+            if (!r->mesh || !r->IsActiveAndEnabled()) continue;
             const Mat4 m = r->transform().LocalToWorldMatrix();
             const Bounds b = TransformBounds(r->mesh->localBounds(), m);
             if (!frustum.Intersects(b)) continue;
@@ -210,8 +343,8 @@ public:
             }
         }
         const Mesh* quad = Mesh::Primitive("quad").get();
-        for (SpriteRenderer* sp : Scene::All<SpriteRenderer>()) {
-            if (!Visible(*sp, cam)) continue;
+        for (SpriteRenderer* sp : sight.sprites) {
+            if (!sp->IsActiveAndEnabled()) continue;
             const Mat4 m =
                 sp->transform().LocalToWorldMatrix() * glm::scale(Mat4(1.0f), Vec3(sp->size.x, sp->size.y, 1.0f));
             const Bounds b = TransformBounds(quad->localBounds(), m);
@@ -223,11 +356,15 @@ public:
             InstanceItem(quad, m, mat, sp->texture.get(), Blend::Alpha, true, glm::dot(b.center - eye_, forward_))
                 .fogPerVertex = FogPerVertex(b, pass);
         }
-        for (LineRenderer* l : Scene::All<LineRenderer>())
-            if (l->points.size() >= 2 && Visible(*l, cam)) Line(*l);
-        for (TextLabel* t : Scene::All<TextLabel>())
-            if (!t->drawnByCanvas && !t->text.empty() && Visible(*t, cam)) WorldText(*t);
-        for (size_t i = 0; i < RenderQueue::Billboards().size(); ++i) Board(RenderQueue::Billboards()[i]);
+        for (LineRenderer* l : sight.lines)
+            if (l->points.size() >= 2 && l->IsActiveAndEnabled()) Line(*l);
+        for (TextLabel* t : sight.labels)
+            if (!t->drawnByCanvas && !t->text.empty() && t->IsActiveAndEnabled()) WorldText(*t, frustum);
+        for (const Billboard& b : RenderQueue::Billboards()) {
+            // A turned square of side `size` stays inside the sphere through its corners.
+            const Bounds box{b.position, Vec3(std::abs(b.size) * 0.7072f)};
+            if (frustum.Intersects(box)) Board(b);
+        }
 
         SortOpaque();
         const auto backToFront = [](const Item& a, const Item& b) {
@@ -370,11 +507,6 @@ private:
         });
     }
 
-    template <class C>
-    static bool Visible(const C& c, const Camera& cam) {
-        return c.IsActiveAndEnabled() && cam.cullingMask.Contains(c.gameObject().layer());
-    }
-
     void Begin(const ViewPass& pass) {
         s_.frame.passes.push_back(pass);
         s_.passFirstCommand = uint32_t(s_.frame.commands.size());
@@ -478,11 +610,19 @@ private:
         return len > 1e-6f ? c / len : Vec3(0.0f);
     }
 
-    void WorldText(const TextLabel& t) {
+    void WorldText(const TextLabel& t, const Frustum& frustum) {
         const Font* font = t.fontOrDefault();
         if (!font) return;
         const Mat4 m = t.transform().LocalToWorldMatrix();
         const std::vector<GlyphQuad>& glyphs = t.Glyphs(*font, t.fontSize * TextLabel::kWorldUnitsPerPoint);
+        if (!glyphs.empty()) {
+            Vec2 lo = glyphs.front().min, hi = glyphs.front().max;
+            for (const GlyphQuad& g : glyphs) {
+                lo = glm::min(lo, glm::min(g.min, g.max));
+                hi = glm::max(hi, glm::max(g.min, g.max));
+            }
+            if (!frustum.Intersects(TransformBounds(Bounds::FromMinMax(Vec3(lo, 0.0f), Vec3(hi, 0.0f)), m))) return;
+        }
         Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr, glm::dot(Vec3(m[3]) - eye_, forward_));
         it.font = font;
         it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
@@ -550,6 +690,8 @@ private:
 
     /// Appends the item to the frame, joining the previous command when nothing but the data differs.
     void Emit(const Item& it) {
+        if (it.texture)
+            for (auto& [texture, shown] : s_.targets) shown = shown || texture == it.texture;
         FrameList& f = s_.frame;
         DrawCommand* last = f.commands.size() > s_.passFirstCommand ? &f.commands.back() : nullptr;
         const bool sameState = last && last->mesh == it.mesh && last->texture == it.texture && last->font == it.font &&
@@ -658,20 +800,54 @@ void RenderFrame() {
     s.frame.height = Screen::Height();
     FrameBuilder builder(s);
     Camera::Active(s.cameras);
-    if (std::none_of(s.cameras.begin(), s.cameras.end(), [](const Camera* c) { return !c->targetTexture; }))
-        builder.EmptyPass(kDefaultSky);
-    const Lighting lighting = SceneLighting();
-    // Views drawn into textures first: the screen's cameras of this frame then show them.
+    s.targets.clear();
     for (const Camera* cam : s.cameras)
-        if (cam->targetTexture) builder.CameraPass(*cam, lighting);
+        if (cam->targetTexture) s.targets.emplace_back(cam->targetTexture.get(), false);
+    if (s.targets.size() == s.cameras.size()) builder.EmptyPass(kDefaultSky);
+    const Lighting lighting = SceneLighting();
+    const size_t firstScreenPass = s.frame.passes.size();
     for (const Camera* cam : s.cameras)
         if (!cam->targetTexture) builder.CameraPass(*cam, lighting);
     builder.ScreenPass();
+    const size_t firstTargetPass = s.frame.passes.size();
+    // A view into a texture is drawn only in frames where something drawn shows that texture
+    // (a station's patient shows the heal camera's view; on the open track nothing does). The
+    // last first: a view that shows an earlier one's texture asks for it before it is decided.
+    int drawn = int(s.cameras.size() - s.targets.size());
+    for (auto cam = s.cameras.rbegin(); cam != s.cameras.rend(); ++cam) {
+        const Texture* target = (*cam)->targetTexture.get();
+        if (!target) continue;
+        const auto wanted = std::find_if(s.targets.begin(), s.targets.end(),
+                                         [&](const auto& t) { return t.first == target && t.second; });
+        if (wanted == s.targets.end()) continue;
+        const size_t commandsAt = s.frame.commands.size(), instancesAt = s.frame.instances.size(),
+                     verticesAt = s.frame.vertices.size();
+        builder.CameraPass(**cam, lighting);
+        // Unchanged since it was last drawn: the texture shows this frame's view already.
+        if (DrawnAlready(s, (*cam)->targetTexture, commandsAt, instancesAt, verticesAt)) {
+            s.frame.passes.pop_back();
+            s.frame.commands.resize(commandsAt);
+            s.frame.instances.resize(instancesAt);
+            s.frame.vertices.resize(verticesAt);
+            continue;
+        }
+        ++drawn;
+    }
+    std::erase_if(s.targetViews, [&](const TargetView& v) {
+        const std::shared_ptr<Texture> t = v.texture.lock();
+        return !t ||
+               std::none_of(s.targets.begin(), s.targets.end(), [&](const auto& e) { return e.first == t.get(); });
+    });
+    // Drawn before every screen pass, in camera order, so the screen shows this frame's views.
+    auto passes = s.frame.passes.begin();
+    std::reverse(passes + long(firstTargetPass), s.frame.passes.end());
+    std::rotate(passes + long(firstScreenPass), passes + long(firstTargetPass), s.frame.passes.end());
 
-    s.stats.cameras = int(s.cameras.size());
+    s.stats.cameras = drawn;
     s.stats.drawCalls = int(s.frame.commands.size());
     for (const DrawCommand& c : s.frame.commands)
         s.stats.triangles += c.mesh ? int(c.count) * c.mesh->triangleCount() : int(c.count / 3);
+    ForgetUnusedSights(s);
     s.backend->Execute(s.frame);
     WritePendingCaptures(s);
     RenderQueue::Clear();
@@ -681,6 +857,8 @@ void UseBackend(std::unique_ptr<Backend> backend) {
     State& s = S();
     s.backend.reset();
     s.backend = backend ? std::move(backend) : MakeNullBackend();
+    // A new backend's textures hold none of the views drawn before.
+    s.targetViews.clear();
     s.captures.clear();
     s.screenshots.clear();
 }

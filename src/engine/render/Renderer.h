@@ -1,7 +1,8 @@
 // The render module's frame work: it moves camera rigs after animators, then gathers every
-// visible renderer, label, line and sprite per camera (batched by mesh, texture and blend),
-// adds the queued billboards and screen items, hands the frame to the backend and clears
-// the render queue. Without a drawing backend it still builds the frame (and its statistics).
+// visible renderer, label, line and sprite per camera from the list its culling mask keeps
+// (batched by mesh, texture and blend), adds the queued billboards and screen items, hands the
+// frame to the backend and clears the render queue. Without a drawing backend it still builds
+// the frame (and its statistics).
 #pragma once
 
 #include <filesystem>
@@ -21,6 +22,7 @@ namespace engine::render {
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
+    /// Cameras that drew: a view into a texture that is not shown or has not changed does not.
     int cameras = 0;
     /// Mesh renderers, sprites, lines and labels drawn (after culling), counted once per camera.
     int objects = 0;

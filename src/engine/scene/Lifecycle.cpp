@@ -21,6 +21,7 @@ void Lifecycle::Enable(Component& c) {
     } else {
         return;
     }
+    c.object_->scene_->TouchLayer(c.object_->layer_);
     c.OnEnable();
 }
 
@@ -37,6 +38,7 @@ void Lifecycle::Disable(Component& c) {
         c.state_ = LifeState::Disabled;
     else
         return;
+    c.object_->scene_->TouchLayer(c.object_->layer_);
     c.OnDisable();
 }
 

@@ -10,6 +10,8 @@ namespace engine {
 namespace {
 Scene* current_ = nullptr;
 uint64_t treeVersion = 0;
+// Shared by every scene, so that a stamp never means two different states.
+uint64_t lastStamp_ = 0;
 
 struct TreeSize {
     size_t objects = 0;
@@ -98,7 +100,21 @@ void Scene::CheckClone(const SceneObject& source, const Transform* parent) {
                                                 OriginOf(*this, source));
 }
 
-Scene::Scene() { MakeCurrent(); }
+Scene::Scene() {
+    layerStamps_.fill(++lastStamp_);
+    MakeCurrent();
+}
+
+void Scene::TouchLayer(int layer) {
+    if (layer >= 0 && layer < Layers::kCount) layerStamps_[size_t(layer)] = ++lastStamp_;
+}
+
+uint64_t Scene::ActivityStamp(LayerMask mask) const {
+    uint64_t stamp = 0;
+    for (int i = 0; i < Layers::kCount; ++i)
+        if (mask.Contains(i)) stamp = std::max(stamp, layerStamps_[size_t(i)]);
+    return stamp;
+}
 
 Scene::~Scene() {
     Clear();

@@ -2,6 +2,7 @@
 // destroys. Destruction is deferred to the end of the frame; hooks stop at once.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/scene/ComponentList.h"
 #include "engine/scene/SceneObject.h"
@@ -105,6 +107,12 @@ public:
     /// default): the loader refuses values past it and the collision world skips bounds past it.
     float worldLimit() const { return worldLimit_; }
     void SetWorldLimit(float limit) { worldLimit_ = limit; }
+    /// A number that changes whenever a component on an object of a layer in `mask` may have
+    /// started or stopped being active and enabled (an enable or disable edge of its life, its
+    /// object moved to or from such a layer). It only grows, and never repeats across scenes:
+    /// whoever keeps lists of what is live per layer rebuilds them when it differs.
+    uint64_t ActivityStamp(LayerMask mask) const;
+
     /// Generation of `object` in its tree: 1 for a root.
     static int DepthOf(const SceneObject& object);
     /// Counts up whenever the shape of any scene changes: an object created, re-parented or
@@ -138,6 +146,7 @@ private:
     void Untrack(Component& c);
 
     void QueueStart(Component& c) { startQueue_.push_back(&c); }
+    void TouchLayer(int layer);
     /// A non-template object without a parent is one of the roots, in the order it became one.
     void AddRoot(SceneObject& object);
     void RemoveRoot(SceneObject& object);
@@ -172,6 +181,7 @@ private:
     float worldLimit_ = 1e6f;
     std::optional<SceneLimitError> fault_;
     bool anyDestroyedComponent_ = false;
+    std::array<uint64_t, Layers::kCount> layerStamps_{};
 };
 
 }  // namespace engine

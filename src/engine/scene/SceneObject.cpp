@@ -21,7 +21,10 @@ SceneObject::~SceneObject() {
 
 void SceneObject::SetLayer(int layer) {
     ENGINE_ASSERT(layer >= 0 && layer < 32, "layer out of range on '" + name_ + "'");
+    if (layer == layer_) return;
+    scene_->TouchLayer(layer_);
     layer_ = layer;
+    scene_->TouchLayer(layer_);
 }
 
 bool SceneObject::ParentChainActive() const {

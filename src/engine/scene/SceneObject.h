@@ -31,7 +31,7 @@ public:
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
-    /// 0..31.
+    /// 0..31. A move moves the activity stamp of both layers (Scene::ActivityStamp).
     int layer() const { return layer_; }
     void SetLayer(int layer);
 

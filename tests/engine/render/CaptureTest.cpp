@@ -1,6 +1,7 @@
 // Frames drawn headless and read back: what the scene shows where.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "RenderFixture.h"
 #include "engine/core/Log.h"
@@ -337,6 +338,68 @@ TEST_F(Capture, ACameraDrawsIntoItsTargetTextureBeforeTheScreenShowsIt) {
     EXPECT_TRUE(Near(Pixel(left.x, left.y), sprite.color, 0.02f)) << "the screen shows this frame's view";
     EXPECT_TRUE(Near(Pixel(right.x, right.y), clear, 0.02f));
     EXPECT_TRUE(Near(Pixel(0, 0), sky)) << "the texture's pass never reaches the screen";
+}
+
+// A view into a texture is drawn in frames where the screen shows the texture and what the view
+// sees has changed since it was last drawn; the texture keeps the last view in between, so
+// the screen shows the same pixels as if it were drawn every frame.
+TEST_F(Capture, AViewIntoATextureIsDrawnWhileShownAndChanged) {
+    const Color clear(1.0f, 1.0f, 1.0f, 1.0f);
+    Camera& view = MakeCamera({0, -50, 0}, clear);
+    view.orthographic = true;
+    view.orthographicSize = 1.0f;
+    view.cullingMask = LayerMask::Of(7);
+    auto target = std::make_shared<Texture>(32, 32, "view");
+    view.targetTexture = target;
+    SceneObject& mark = Make("Mark");
+    mark.SetLayer(7);
+    mark.transform().SetPosition({0, -50, 1});
+    auto& sprite = mark.AddComponent<SpriteRenderer>();
+    sprite.size = {2, 2};
+    Camera& screen = MakeCamera({0, 0, 0}, {0.1f, 0.2f, 0.9f, 1.0f});
+    screen.cullingMask = LayerMask::Of(0);
+    auto shows = MakeMaterial({1, 1, 1, 1}, MaterialShader::Unlit);
+    shows->SetMainTexture(target);
+    MeshRenderer& quad = MakeMesh("quad", {0, 0, 3}, shows, Vec3(2.0f));
+    const Vec3 centre = screen.WorldToScreenPoint({0, 0, 3});
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int cameras;
+        Color shown;
+    };
+    const Color red(0.9f, 0.1f, 0.1f, 1), green(0.1f, 0.8f, 0.2f, 1);
+    const Case cases[] = {
+        {"first shown", [&] { sprite.color = red; }, 2, red},
+        {"nothing changed", [] {}, 1, red},
+        {"nothing changed, again", [] {}, 1, red},
+        {"hidden while the sprite turns green",
+         [&] {
+             quad.gameObject().SetActive(false);
+             sprite.color = green;
+         },
+         1, Color(0.1f, 0.2f, 0.9f, 1.0f)},
+        {"shown again", [&] { quad.gameObject().SetActive(true); }, 2, green},
+        {"the sprite moved off the view",
+         [&] {
+             mark.transform().SetPosition({5, -50, 1});
+         },
+         2, clear},
+        {"still", [] {}, 1, clear},
+        {"the texture's pixels written and applied",
+         [&] {
+             target->SetPixel(16, 16, red);
+             target->Apply();
+         },
+         2, clear},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        Draw();
+        EXPECT_EQ(render::LastFrameStats().cameras, c.cameras) << c.what;
+        EXPECT_TRUE(Near(Pixel(centre.x, centre.y), c.shown, 0.02f)) << c.what;
+    }
+    EXPECT_TRUE(Near(target->GetPixel(16, 16), clear, 0.02f)) << "read back from the last view";
 }
 
 TEST_F(Capture, CapturesAndScreenshotsWritePngsOfTheFrame) {

@@ -2,12 +2,18 @@
 // draw work (counted in the frame's statistics, so no pixels are needed).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextLabel.h"
+#include "engine/render/Texture.h"
 #include "support/SceneFixture.h"
 
 namespace {
@@ -44,13 +50,67 @@ TEST_F(Culling, OnlyRenderersInsideTheViewVolumeAreDrawn) {
         r.materials = {shared};
         seen += c.seen;
     }
-    // Sprites go through the same test.
+    // Sprites, world labels and billboards go through the same test.
     Make("sprite ahead").AddComponent<SpriteRenderer>().transform().SetPosition({1, 0, 10});
     Make("sprite behind").AddComponent<SpriteRenderer>().transform().SetPosition({1, 0, -10});
+    for (const float z : {10.0f, -10.0f}) {
+        auto& label = Make("label").AddComponent<TextLabel>();
+        label.text = "AB";
+        label.transform().SetPosition({-1, 1, z});
+    }
+    RenderQueue::Submit(Billboard{.position = {0, -1, 10}});
+    RenderQueue::Submit(Billboard{.position = {0, -1, -10}});
+    // One straddling the bottom edge (5.8 down at z = 10) by less than its half size.
+    RenderQueue::Submit(Billboard{.position = {0, -6.2f, 10}, .size = 1.0f});
     Step();
     const render::RenderStats& stats = render::LastFrameStats();
-    EXPECT_EQ(stats.objects, seen + 1);
-    EXPECT_EQ(stats.triangles, seen * 12 + 2);
+    EXPECT_EQ(stats.objects, seen + 2);
+    EXPECT_EQ(stats.triangles, seen * 12 + 2 + 4 + 2 * 2);
+}
+
+// A camera walks the renderers its layers hold and that are switched on: the list it keeps
+// follows every switch, layer move and destruction, and a change of its mask.
+TEST_F(Culling, ACameraSeesWhatItsLayersHoldAsTheyChange) {
+    constexpr int kSeen = 5, kHidden = 6;
+    Camera& cam = Make("Camera").AddComponent<Camera>();
+    cam.cullingMask = LayerMask::Of(kSeen);
+    SceneObject& group = Make("group");
+    std::vector<SceneObject*> boxes;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject& o = Make("box", &group);
+        o.SetLayer(kSeen);
+        o.transform().SetPosition({float(i) - 1.5f, 0, 10});
+        o.AddComponent<MeshRenderer>().mesh = Mesh::Primitive("box");
+        boxes.push_back(&o);
+    }
+    SceneObject& sprite = Make("sprite");
+    sprite.SetLayer(kHidden);
+    sprite.transform().SetPosition({0, 1, 10});
+    sprite.AddComponent<SpriteRenderer>();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int seen;
+    };
+    const Case cases[] = {
+        {"as built", [] {}, 4},
+        {"one switched off", [&] { boxes[0]->SetActive(false); }, 3},
+        {"its renderer disabled", [&] { boxes[1]->GetComponent<MeshRenderer>()->SetEnabled(false); }, 2},
+        {"the group switched off", [&] { group.SetActive(false); }, 0},
+        {"the group back on", [&] { group.SetActive(true); }, 2},
+        {"the renderer enabled again", [&] { boxes[1]->GetComponent<MeshRenderer>()->SetEnabled(true); }, 3},
+        {"one moved to a hidden layer", [&] { boxes[2]->SetLayer(kHidden); }, 2},
+        {"the sprite moved to the seen layer", [&] { sprite.SetLayer(kSeen); }, 3},
+        {"one destroyed", [&] { Scene::Destroy(*boxes[3]); }, 2},
+        {"a clone made", [&] { Scene::Clone(*boxes[1], nullptr, true); }, 3},
+        {"the camera sees both layers", [&] { cam.cullingMask = LayerMask{(1u << kSeen) | (1u << kHidden)}; }, 4},
+        {"one switched on again", [&] { boxes[0]->SetActive(true); }, 5},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        Step();
+        EXPECT_EQ(render::LastFrameStats().objects, c.seen) << c.what;
+    }
 }
 
 }  // namespace

@@ -518,3 +518,48 @@ TEST_F(SceneTest, LookUpsFindDerivedRegisteredAndUnregisteredTypes) {
     for (Shape* s : Scene::All<Shape>()) counted += s == &ball || s == &plain;
     EXPECT_EQ(counted, 2);
 }
+
+// Lists of what is live per layer are rebuilt when the layer's stamp moves: every change that can
+// start or stop a component there must move it, and a change elsewhere must leave it alone.
+TEST_F(SceneTest, ActivityStampMovesWithEveryChangeOnItsLayersAndNoOther) {
+    constexpr int kWatched = 3, kOther = 4;
+    SceneObject& parent = Make("parent");
+    SceneObject& child = Make("child", &parent);
+    child.SetLayer(kWatched);
+    Recorder& rec = Rec(child, "child");
+    SceneObject& elsewhere = Make("elsewhere");
+    elsewhere.SetLayer(kOther);
+    Recorder& away = Rec(elsewhere, "away");
+    SceneObject& off = Make("off");
+    off.SetActive(false);
+    const LayerMask watched = LayerMask::Of(kWatched);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"the parent switched off", [&] { parent.SetActive(false); }, true},
+        {"a flag set again to what it is", [&] { parent.SetActive(false); }, false},
+        {"the parent switched on", [&] { parent.SetActive(true); }, true},
+        {"the component disabled", [&] { rec.SetEnabled(false); }, true},
+        {"the component enabled", [&] { rec.SetEnabled(true); }, true},
+        {"a component on another layer disabled", [&] { away.SetEnabled(false); }, false},
+        {"re-parented under an inactive object", [&] { child.transform().SetParent(&off.transform()); }, true},
+        {"re-parented back", [&] { child.transform().SetParent(&parent.transform()); }, true},
+        {"the object moved to another layer", [&] { child.SetLayer(kOther); }, true},
+        {"an object moved in from another layer", [&] { elsewhere.SetLayer(kWatched); }, true},
+        {"a component added", [&] { Rec(elsewhere, "more"); }, true},
+        {"destroyed", [&] { Scene::Destroy(elsewhere); }, true},
+        {"a new scene made and gone", [&] { Scene other; }, false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = scene.ActivityStamp(watched);
+        c.change();
+        scene.MakeCurrent();
+        EXPECT_EQ(scene.ActivityStamp(watched) != before, c.moves) << c.what;
+    }
+    Scene fresh;
+    EXPECT_GT(fresh.ActivityStamp(watched), scene.ActivityStamp(watched)) << "a stamp never repeats across scenes";
+    scene.MakeCurrent();
+}
