@@ -3,9 +3,9 @@
 #include <stb_image.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -121,7 +121,11 @@ struct PatternKey {
 
     // By bits, so that any float (a NaN too) orders strictly.
     auto Tied() const {
-        const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+        const auto bits = [](float f) {
+            uint32_t u = 0;
+            std::memcpy(&u, &f, sizeof u);
+            return u;
+        };
         return std::make_tuple(pattern, width, height, count, bits(fill), bits(a.r), bits(a.g), bits(a.b), bits(a.a),
                                bits(b.r), bits(b.g), bits(b.b), bits(b.a));
     }
