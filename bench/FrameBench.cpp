@@ -152,4 +152,19 @@ void BM_DefaultLevelLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DefaultLevelLoad);
+
+// A hot reload as the level watcher does it when the file changes: the new text checked whole in
+// a scratch scene, then swapped in for the running level.
+void BM_DefaultLevelHotReload(benchmark::State& state) {
+    app::RegisterAllComponents();
+    const LevelSource source = LevelSource::Embedded("default level", embedded::defaultLevel);
+    Scene scene;
+    Level::Load(source, scene);
+    for (auto _ : state) {
+        Level::Check(source);
+        Level::Reload(scene, source);
+    }
+    RoutineScheduler::Current().Clear();
+}
+BENCHMARK(BM_DefaultLevelHotReload)->Unit(benchmark::kMillisecond);
 }  // namespace
