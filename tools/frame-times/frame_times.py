@@ -128,12 +128,13 @@ def main():
                 cpus[label].append(c)
 
     print(f"drawn frames, {frames} a run, seed {args.seed}, cores {args.cores}, LP_NUM_THREADS={args.threads}, "
-          f"{args.repeat} run(s) a build; frame 0 (start-up) left out; ms")
+          f"{args.repeat} run(s) a build; frames 0 and 1 (start-up, the first frame's capture) left out; ms")
     print(f"{'build':<14}{'phase':<10}{'frames':>7}{'mean':>8}{'draw':>8}{'cpu':>8}{'p99':>8}{'>budget':>9}{'share':>8}"
           f"   per run")
     for label, _ in builds:
         for p in PHASES + ["all"]:
-            idx = [i for i in range(1, frames) if p == "all" or phase[label][i] == p]
+            # Frame 0 makes the programs and uploads; frame 1 also writes frame 0's capture.
+            idx = [i for i in range(2, frames) if p == "all" or phase[label][i] == p]
             if not idx:
                 continue
             pooled = [run[i] for run in times[label] for i in idx]
