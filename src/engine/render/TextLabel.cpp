@@ -12,6 +12,13 @@ void TextLabel::Describe(Description<TextLabel>& d) {
     d.State("drawnByCanvas", &TextLabel::drawnByCanvas);
 }
 
+TextLabel::TextLabel() {
+    // Counters, values and titles: a label's texts stay under this length.
+    constexpr size_t kShortText = 32;
+    laidOut_.text.reserve(kShortText);
+    laidOut_.glyphs.reserve(kShortText);
+}
+
 const std::vector<GlyphQuad>& TextLabel::Glyphs(const Font& with, float size) const {
     LaidOut& l = laidOut_;
     if (l.valid && l.font == &with && l.size == size && l.alignment == alignment && l.text == text) return l.glyphs;

@@ -57,6 +57,10 @@ public:
     /// alignment and font stay the same: most labels show the same text frame after frame.
     const std::vector<GlyphQuad>& Glyphs(const Font& with, float size) const;
 
+    /// Room for the glyphs of a short text is made with the label (while its object is loaded
+    /// or cloned), not at its first showing in the middle of a run.
+    TextLabel();
+
 private:
     struct LaidOut {
         std::string text;

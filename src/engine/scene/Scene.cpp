@@ -102,6 +102,11 @@ void Scene::CheckClone(const SceneObject& source, const Transform* parent) {
 
 Scene::Scene() {
     layerStamps_.fill(++lastStamp_);
+    // Destroying a few objects in the middle of a run grows none of the lists that defer it.
+    constexpr size_t kDeferred = 64;
+    pendingDestroy_.reserve(kDeferred);
+    flushing_.reserve(kDeferred);
+    goneRoots_.reserve(kDeferred);
     MakeCurrent();
 }
 

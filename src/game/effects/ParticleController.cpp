@@ -18,6 +18,7 @@ void ParticleController::SpawnPar(Vec3 pos, const std::string& powerVal) {
     if (!popup) {
         if (!cashupObj) return;
         popup = Scene::Clone(*cashupObj, &transform(), false).GetComponent<CashHandler>();
+        MakeRoomForOneMore(inactiveCash);
         if (!popup) return;
     }
     popup->gameObject().SetActive(true);

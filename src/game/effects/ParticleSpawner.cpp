@@ -40,6 +40,7 @@ void ParticleSpawner::SpawnParticle(ParticleTypes parType, Vec3 pos, float parCo
     if (!effect) {
         if (!entry->parFX) return;
         SceneObject& clone = Scene::Clone(*entry->parFX, entry->particleParent.Get(), false);
+        MakeRoomForOneMore(entry->collectionFX);
         effect = clone.GetComponent<ParticleEffect>();
         // Inactive at once, so none of its components runs before it is set up.
         clone.SetActive(false);

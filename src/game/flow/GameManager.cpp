@@ -63,6 +63,7 @@ void GameManager::IncreaseDiamond(int ind) {
     if (!image && diamondImg) {
         image =
             engine::Scene::Clone(diamondImg->gameObject(), diamondImgCon.Get(), false).GetComponent<engine::Image>();
+        MakeRoomForOneMore(diamondImgs);
     }
 
     totalDiamonds = int(std::clamp<int64_t>(int64_t(totalDiamonds) + ind, INT_MIN, INT_MAX));

@@ -4,6 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/routine/Waits.h"
 #include "engine/scene/SceneObject.h"
 #include "game/player/Bullet.h"
@@ -29,6 +30,11 @@ Routine TipOver(Ref<Transform> target, Vec3 edge, Vec3 axis, Quat initRot, float
     }
 }
 }  // namespace
+
+void ShootingTarget::OnCreate() {
+    // A hit flashes the target's own material: copied now, while its row is made, not at the hit.
+    if (MeshRenderer* body = gameObject().GetComponent<MeshRenderer>()) body->material();
+}
 
 void ShootingTarget::OnStart() {
     baseScale_ = transform().localScale();

@@ -22,6 +22,7 @@ public:
     int hits = 0;
     bool knocked = false;
 
+    void OnCreate() override;
     void OnStart() override;
     void OnEnable() override;
     void OnTriggerEnter(engine::Collider& other) override;

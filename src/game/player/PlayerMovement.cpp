@@ -163,6 +163,7 @@ void PlayerMovement::ReleaseBullet() {
         bullet->gameObject().SetActive(true);
     } else if (bulletObj) {
         SceneObject& clone = Scene::Clone(*bulletObj, transform().position(), bulletObj->transform().rotation());
+        MakeRoomForOneMore(inactiveBullets);
         bullet = clone.GetComponent<Bullet>();
         clone.transform().SetParent(bulletContainer.Get(), true);
         if (bullet) bullet->bulletData = RecordPtr<BulletData>(&bulletData, *this);

@@ -21,4 +21,11 @@ T* TakeFront(std::vector<engine::Ref<T>>& list) {
     return taken;
 }
 
+/// Call when a new object is made for `list`'s pool: every object made for a pool may come back
+/// to it, so the room is made now, while cloning, and putting one back never grows the list.
+template <class List>
+void MakeRoomForOneMore(List& list) {
+    list.reserve(list.capacity() + 1);
+}
+
 }  // namespace game

@@ -11,6 +11,13 @@
 namespace game {
 using namespace engine;
 
+void RampController::OnCreate() {
+    // The arrows' colour and scroll go into the ramp's own material: copied while the pool fills,
+    // not when the ramp first shows.
+    if (MeshRenderer* renderer = gameObject().GetComponent<MeshRenderer>(); renderer && renderer->materialCount() > 1)
+        renderer->material(1);
+}
+
 void RampController::OnStart() {
     Transform& t = transform();
     t.SetParent(nullptr, true);

@@ -38,6 +38,7 @@ public:
     /// The direction for a random draw v in [0, 1]: above 0.5 gives +1, anything else -1.
     void ChooseDirection(float v);
 
+    void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
     void OnTriggerStay(engine::Collider& other) override;

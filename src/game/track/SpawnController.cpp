@@ -145,6 +145,7 @@ SceneObject& SpawnController::SetPool(const SceneObject& tmpl, Transform* spawnC
     if (!skipPool)
         if (Transform* front = TakeFront(*pool)) return front->gameObject();
     SceneObject& clone = Scene::Clone(tmpl, spawnCon, false);
+    MakeRoomForOneMore(*pool);
     clone.SetName(CloneName(tmpl));
     clone.SetActive(false);
     if (AutoDestruct* release = clone.GetComponent<AutoDestruct>()) release->poolList = pool;
