@@ -1,8 +1,10 @@
 // Fuzz target: the default level with a few component fields changed to values their described
 // type makes dangerous (a number at float range's edge or past the world limit, an int at its
 // extremes, an index below zero, a reference to another object or to none). The input picks
-// which fields and which values; the changed level is loaded, and one input in eight also
+// which fields and which values, and its first byte how the change is tried: most often the
+// changed objects are loaded alone, sometimes with all they refer to, and now and then that is
 // played for a few frames. So the next field that overflows is found here, not by hand.
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FuzzRun.h"
@@ -82,6 +85,45 @@ Json Value(const Level& level, const Site& site, const Json& old, uint8_t pick, 
             return old.is_object() ? Json::object() : Json::array();
     }
 }
+
+/// A reference dropped: an object loaded on its own has nothing to point at.
+void DropReferences(Json& j) {
+    if (j.is_object() && j.contains("ref")) {
+        j = nullptr;
+        return;
+    }
+    if (j.is_structured())
+        for (Json& e : j) DropReferences(e);
+}
+
+/// The objects holding the changed components, each on its own at the top of the scene, without
+/// children or references: their fields are read and checked as in the whole level, in a level of
+/// a kilobyte or two.
+Json Alone(const Level& level, const std::vector<const Site*>& sites, std::vector<Json>& values) {
+    Json part = level.header;
+    Json& scene = part["scene"] = Json::array();
+    std::vector<std::pair<size_t, std::string>> holders;  // root and pointer of each object in `scene`
+    std::vector<std::string> names;
+    for (size_t i = 0; i < sites.size(); ++i) {
+        const Site& site = *sites[i];
+        const Json::json_pointer holder = site.component.parent_pointer().parent_pointer();
+        const std::pair<size_t, std::string> key(site.root, holder.to_string());
+        auto at = std::find(holders.begin(), holders.end(), key);
+        if (at == holders.end()) {
+            Json o = level.roots[site.root].object[holder];
+            o.erase("children");
+            DropReferences(o);
+            fuzz::AssetsNamed(level, o, names);
+            scene.push_back(std::move(o));
+            holders.push_back(key);
+            at = holders.end() - 1;
+        }
+        Json& o = scene[size_t(at - holders.begin())];
+        o["components"][std::stoul(site.component.back())][site.field] = std::move(values[i]);
+    }
+    fuzz::AddAssets(level, part, std::move(names));
+    return part;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,25 +132,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t changes = size < 1 ? 0 : std::min<size_t>((size - 1) / 4, 8);
     if (changes == 0) return 0;
     std::vector<size_t> wanted;
+    std::vector<const Site*> sites;
     std::vector<Json> values;
     for (size_t i = 0; i < changes; ++i) {
         const uint8_t* c = data + 1 + i * 4;
         const Site& site = level.sites[(size_t(c[0]) << 8 | c[1]) % level.sites.size()];
+        sites.push_back(&site);
         wanted.push_back(site.root);
         const Json old = level.roots[site.root].object[site.component].value(site.field, Json());
         values.push_back(Value(level, site, old, c[2], c[3], wanted));
     }
+    // Most inputs load the changed objects alone; one in sixteen loads them with all they refer
+    // to, and every other one of those plays that part for a few frames.
+    if (data[0] % 16 != 0) {
+        fuzz::Check(Alone(level, sites, values).dump());
+        return 0;
+    }
     std::vector<size_t> index;
     Json part = fuzz::Part(level, wanted, index);
     for (size_t i = 0; i < changes; ++i) {
-        const uint8_t* c = data + 1 + i * 4;
-        const Site& site = level.sites[(size_t(c[0]) << 8 | c[1]) % level.sites.size()];
-        const char* list = level.roots[site.root].isTemplate ? "templates" : "scene";
-        part[list][index[site.root]][site.component][site.field] = std::move(values[i]);
+        const char* list = level.roots[sites[i]->root].isTemplate ? "templates" : "scene";
+        part[list][index[sites[i]->root]][sites[i]->component][sites[i]->field] = std::move(values[i]);
     }
     const std::string text = part.dump();
-    if (data[0] % 8 == 0)
-        fuzz::Play(text, 1 + data[0] / 8 % 16);
+    if (data[0] % 32 == 0)
+        fuzz::Play(text, 1 + data[0] / 32 % 8);
     else
         fuzz::Check(text);
     return 0;

@@ -88,12 +88,21 @@ inline std::optional<size_t> Referred(const Level& level, bool fromTemplate, int
     return std::nullopt;
 }
 
-inline void Scan(Level& level, size_t root, const Json& j, int depth) {
-    Root& r = level.roots[root];
+/// Every asset a string in `j` names ("category/name"; curves are always loaded).
+inline void AssetsNamed(const Level& level, const Json& j, std::vector<std::string>& names) {
     if (j.is_string()) {
         for (auto cat = level.assets.begin(); cat != level.assets.end(); ++cat)
             if (cat.key() != "curves" && cat.value().contains(j.get<std::string>()))
-                r.assets.push_back(cat.key() + "/" + j.get<std::string>());
+                names.push_back(cat.key() + "/" + j.get<std::string>());
+    } else if (j.is_structured()) {
+        for (const Json& e : j) AssetsNamed(level, e, names);
+    }
+}
+
+inline void Scan(Level& level, size_t root, const Json& j, int depth) {
+    Root& r = level.roots[root];
+    if (j.is_string()) {
+        AssetsNamed(level, j, r.assets);
         return;
     }
     if (j.is_object()) {
@@ -125,6 +134,22 @@ inline const Level& Default() {
     return level;
 }
 
+/// The named assets into `part`, with the assets they name in turn (a material its texture), and
+/// every curve.
+inline void AddAssets(const Level& level, Json& part, std::vector<std::string> names) {
+    Json& assets = part["assets"] = Json::object();
+    if (level.assets.contains("curves")) assets["curves"] = level.assets["curves"];
+    while (!names.empty()) {
+        const std::string key = names.back();
+        names.pop_back();
+        const std::string category = key.substr(0, key.find('/')), name = key.substr(key.find('/') + 1);
+        if (assets.contains(category) && assets[category].contains(name)) continue;
+        const Json& def = level.assets[category][name];
+        assets[category][name] = def;
+        AssetsNamed(level, def, names);
+    }
+}
+
 /// The level an input loads: the header, the changed top-level objects, what they refer to (in
 /// the file's order), and the assets those name (and the assets those name, as a material its
 /// texture). The whole default level takes hundreds of milliseconds to load here; the part that a
@@ -139,25 +164,10 @@ inline Json Part(const Level& level, std::vector<size_t> wanted, std::vector<siz
         wanted.insert(wanted.end(), level.roots[r].refers.begin(), level.roots[r].refers.end());
     }
     Json part = level.header;
-    Json& assets = part["assets"] = Json::object();
-    if (level.assets.contains("curves")) assets["curves"] = level.assets["curves"];
     std::vector<std::string> names;
     for (size_t r = 0; r < level.roots.size(); ++r)
         if (in[r]) names.insert(names.end(), level.roots[r].assets.begin(), level.roots[r].assets.end());
-    while (!names.empty()) {
-        const std::string key = names.back();
-        names.pop_back();
-        const std::string category = key.substr(0, key.find('/')), name = key.substr(key.find('/') + 1);
-        if (assets.contains(category) && assets[category].contains(name)) continue;
-        const Json& def = level.assets[category][name];
-        assets[category][name] = def;
-        // A material names its texture by a string field.
-        for (auto it = def.begin(); def.is_object() && it != def.end(); ++it)
-            if (it.value().is_string())
-                for (auto cat = level.assets.begin(); cat != level.assets.end(); ++cat)
-                    if (cat.key() != "curves" && cat.value().contains(it.value().get<std::string>()))
-                        names.push_back(cat.key() + "/" + it.value().get<std::string>());
-    }
+    AddAssets(level, part, std::move(names));
     part["templates"] = Json::array();
     part["scene"] = Json::array();
     index.assign(level.roots.size(), 0);

@@ -1,28 +1,41 @@
 #include "engine/scene/Object.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Assert.h"
 
 namespace engine {
 namespace {
+// A scene of long clone names (cut at Scene::kMaxCloneName) would otherwise keep each name once
+// more for the object and once for each of its components when it is cleared; held in the slot,
+// a kept name costs no allocation of its own.
+constexpr size_t kKeptNameLength = 32;
+
 struct Slot {
     Object* object = nullptr;
     uint32_t generation = 1;
-    // Kept after destruction so that a dead Ref can name what it pointed at; cut at
-    // kKeptNameLength, since every handle of every object keeps one.
-    std::string lastName;
+    // Kept after destruction so that a dead Ref can name what it pointed at: its head when long.
+    uint8_t lastNameLength = 0;
+    char lastName[kKeptNameLength] = {};
+
+    std::string_view LastName() const { return std::string_view(lastName, lastNameLength); }
+    void KeepName(std::string_view name) {
+        constexpr std::string_view kCut = "...";
+        const std::string_view head =
+            name.size() <= kKeptNameLength ? name : name.substr(0, kKeptNameLength - kCut.size());
+        std::copy(head.begin(), head.end(), lastName);
+        if (head.size() < name.size()) std::copy(kCut.begin(), kCut.end(), lastName + head.size());
+        lastNameLength = uint8_t(std::min(name.size(), kKeptNameLength));
+    }
 };
 struct Table {
     std::vector<Slot> slots{Slot{}};  // slot 0 is the null handle
     std::vector<uint32_t> free;
     size_t live = 0;
 };
-// A scene of long clone names (cut at Scene::kMaxCloneName) would otherwise keep each name once
-// more for the object and once for each of its components when it is cleared.
-constexpr size_t kKeptNameLength = 32;
-
 Table& Handles() {
     static Table table;
     return table;
@@ -54,12 +67,7 @@ void Object::Release(std::string_view name) {
     if (generation_ == 0) return;
     Table& t = Handles();
     Slot& s = t.slots[index_];
-    if (name.size() <= kKeptNameLength) {
-        s.lastName.assign(name);
-    } else {
-        s.lastName.assign(name.substr(0, kKeptNameLength - 3));
-        s.lastName += "...";
-    }
+    s.KeepName(name);
     s.object = nullptr;
     ++s.generation;
     if (s.generation == 0) s.generation = 1;
@@ -81,7 +89,8 @@ void DeadHandle(uint32_t index, uint32_t generation, const char* type) {
     const Table& t = Handles();
     std::string message = std::string("use of an empty Ref<") + type + ">";
     if (generation != 0 && index < t.slots.size()) {
-        message = std::string("use of a Ref<") + type + "> to destroyed object '" + t.slots[index].lastName + "'";
+        message = std::string("use of a Ref<") + type + "> to destroyed object '" +
+                  std::string(t.slots[index].LastName()) + "'";
     }
     AssertFailed(__FILE__, __LINE__, "ref", message);
 }
