@@ -1,9 +1,9 @@
 // Fuzz target: the default level with a few component fields changed to values their described
 // type makes dangerous (a number at float range's edge or past the world limit, an int at its
 // extremes, an index below zero, a reference to another object or to none). The input picks
-// which fields and which values, and its first byte how the change is tried: most often the
-// changed objects are loaded alone, sometimes with all they refer to, and now and then that is
-// played for a few frames. So the next field that overflows is found here, not by hand.
+// which fields and which values, and its hash how the change is tried: most often the changed
+// objects are loaded alone, sometimes with all they refer to, and now and then that is played for
+// a few frames. So the next field that overflows is found here, not by hand.
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -128,7 +128,8 @@ Json Alone(const Level& level, const std::vector<const Site*>& sites, std::vecto
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Level& level = fuzz::Default();
-    // After a mode byte, four bytes a change: the field (two bytes), how, and which value.
+    // After a byte for the frames played, four bytes a change: the field (two bytes), how, and
+    // which value.
     const size_t changes = size < 1 ? 0 : std::min<size_t>((size - 1) / 4, 8);
     if (changes == 0) return 0;
     std::vector<size_t> wanted;
@@ -142,10 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Json old = level.roots[site.root].object[site.component].value(site.field, Json());
         values.push_back(Value(level, site, old, c[2], c[3], wanted));
     }
-    // Most inputs load the changed objects alone; one in sixteen loads them with all they refer
-    // to, and every other one of those plays that part for a few frames.
-    if (data[0] % 16 != 0) {
-        fuzz::Check(Alone(level, sites, values).dump());
+    // Most inputs load the changed objects alone; one in 64 loads them with all they refer to,
+    // and one in 64 plays that for a few frames. Told by a hash of the whole input, not by a byte
+    // of it: a mutation keeps most bytes, and the corpus would fill with the slow played kind.
+    const uint64_t mode = fuzz::Hash(std::string_view(reinterpret_cast<const char*>(data), size)) % 64;
+    if (mode > 1) {
+        fuzz::Check(Alone(level, sites, values).dump(), true);
         return 0;
     }
     std::vector<size_t> index;
@@ -155,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         part[list][index[sites[i]->root]][sites[i]->component][sites[i]->field] = std::move(values[i]);
     }
     const std::string text = part.dump();
-    if (data[0] % 32 == 0)
-        fuzz::Play(text, 1 + data[0] / 32 % 8);
+    if (mode == 0)
+        fuzz::Play(text, 1 + data[0] % 8);
     else
-        fuzz::Check(text);
+        fuzz::Check(text, true);
     return 0;
 }

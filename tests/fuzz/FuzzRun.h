@@ -36,13 +36,15 @@ inline std::filesystem::path WriteLevel(std::string_view text) {
     return file;
 }
 
-/// Loads `text` as a level file and drops it again, as a level check does.
-inline void Check(std::string_view text) {
+/// Loads `text` as a level file and drops it again, as a level check does. A level that names no
+/// file can be checked from memory (`inMemory`), without writing and reading it back.
+inline void Check(std::string_view text, bool inMemory = false) {
     engine::Log::SetQuiet(true);
     engine::Log::Clear();
     app::RegisterAllComponents();
     try {
-        engine::Level::Check(engine::LevelSource::FromFile(WriteLevel(text)));
+        engine::Level::Check(inMemory ? engine::LevelSource::Embedded("fuzz level", text)
+                                      : engine::LevelSource::FromFile(WriteLevel(text)));
     } catch (const engine::LevelError&) {
     } catch (const engine::SceneLimitError&) {
     }
