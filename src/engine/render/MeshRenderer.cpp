@@ -10,6 +10,16 @@ void MeshRenderer::Describe(Description<MeshRenderer>& d) {
     d.Field("materials", &MeshRenderer::materials);
 }
 
+const MeshRenderer::Placement& MeshRenderer::PlacedAt(const Mat4& world) const {
+    if (placed_.mesh != mesh.get() || placed_.world != world) {
+        placed_.world = world;
+        placed_.mesh = mesh.get();
+        placed_.bounds = TransformBounds(mesh ? mesh->localBounds() : Bounds{}, world);
+        placed_.normal = glm::transpose(glm::inverse(glm::mat3(world)));
+    }
+    return placed_;
+}
+
 Bounds MeshRenderer::bounds() const {
     const Mat4 m = transform().LocalToWorldMatrix();
     if (!mesh) return {Vec3(m[3]), Vec3(0.0f)};

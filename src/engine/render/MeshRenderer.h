@@ -43,6 +43,21 @@ public:
 
     /// Identifies this renderer's own material copies.
     uint64_t ownerId() const;
+
+    /// What drawing derives from the world matrix: the world box and the normal matrix (the
+    /// inverse transpose of its 3x3 part).
+    struct Placement {
+        Mat4 world{0.0f};
+        const Mesh* mesh = nullptr;
+        Bounds bounds;
+        glm::mat3 normal{1.0f};
+    };
+    /// The placement for `world`, worked out again only when it or the mesh changed: most
+    /// renderers stand still frame after frame.
+    const Placement& PlacedAt(const Mat4& world) const;
+
+private:
+    mutable Placement placed_;
 };
 
 }  // namespace engine

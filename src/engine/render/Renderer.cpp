@@ -199,9 +199,10 @@ Lighting SceneLighting() {
     return l;
 }
 
-InstanceData MakeInstance(const Mat4& m, const Material& mat) {
+glm::mat3 NormalMatrix(const Mat4& m) { return glm::transpose(glm::inverse(glm::mat3(m))); }
+
+InstanceData MakeInstance(const Mat4& m, const glm::mat3& n, const Material& mat) {
     InstanceData d;
-    const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
     for (int i = 0; i < 4; ++i) d.model[i] = m[i];
     for (int i = 0; i < 3; ++i) d.normal[i] = Vec4(n[i], 0.0f);
     d.color = mat.color();
@@ -215,7 +216,10 @@ InstanceData MakeInstance(const Mat4& m, const Material& mat) {
 
 void AddQuad(std::vector<DynamicVertex>& out, const Vec3 p[4], const Vec2 uv[4], Color c) {
     static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
-    for (int i : kOrder) out.push_back({p[i], uv[i], c});
+    const size_t n = out.size();
+    out.resize(n + 6);
+    DynamicVertex* v = out.data() + n;
+    for (int i = 0; i < 6; ++i) v[i] = {p[kOrder[i]], uv[kOrder[i]], c};
 }
 
 // [SECTION] the frame builder: camera passes (meshes, sprites, lines, text, billboards)
@@ -328,8 +332,9 @@ public:
         const Sight& sight = SightOf(s_, cam.cullingMask);
         for (MeshRenderer* r : sight.meshes) {
             if (!r->mesh || !r->IsActiveAndEnabled()) continue;
-            const Mat4 m = r->transform().LocalToWorldMatrix();
-            const Bounds b = TransformBounds(r->mesh->localBounds(), m);
+            const MeshRenderer::Placement& placed = r->PlacedAt(r->transform().LocalToWorldMatrix());
+            const Mat4& m = placed.world;
+            const Bounds& b = placed.bounds;
             if (!frustum.Intersects(b)) continue;
             ++s_.stats.objects;
             const float depth = glm::dot(b.center - eye_, forward_);
@@ -337,7 +342,7 @@ public:
             for (size_t i = 0; i < count; ++i) {
                 const Material* mat = i < r->materials.size() ? r->materials[i].get() : &s_.defaultMaterial;
                 if (!mat) mat = &s_.defaultMaterial;
-                Item& it = AddInstance(r->mesh.get(), m, *mat, depth, uint32_t(i));
+                Item& it = AddInstance(r->mesh.get(), m, placed.normal, *mat, depth, uint32_t(i));
                 it.floor = it.blend == Blend::Opaque && IsFloor(b);
                 it.fogPerVertex = FogPerVertex(b, pass);
             }
@@ -353,11 +358,12 @@ public:
             Material mat;
             mat.shader = MaterialShader::Unlit;
             mat.SetColor(sp->color);
-            InstanceItem(quad, m, mat, sp->texture.get(), Blend::Alpha, true, glm::dot(b.center - eye_, forward_))
+            InstanceItem(quad, m, NormalMatrix(m), mat, sp->texture.get(), Blend::Alpha, true,
+                         glm::dot(b.center - eye_, forward_))
                 .fogPerVertex = FogPerVertex(b, pass);
         }
         for (LineRenderer* l : sight.lines)
-            if (l->points.size() >= 2 && l->IsActiveAndEnabled()) Line(*l);
+            if (l->points.size() >= 2 && l->IsActiveAndEnabled()) Line(*l, frustum);
         for (TextLabel* t : sight.labels)
             if (!t->drawnByCanvas && !t->text.empty() && t->IsActiveAndEnabled()) WorldText(*t, frustum);
         for (const Billboard& b : RenderQueue::Billboards()) {
@@ -517,13 +523,14 @@ private:
         p.commandCount = uint32_t(s_.frame.commands.size()) - p.firstCommand;
     }
 
-    Item& AddInstance(const Mesh* mesh, const Mat4& m, const Material& mat, float depth, uint32_t slot) {
+    Item& AddInstance(const Mesh* mesh, const Mat4& m, const glm::mat3& normal, const Material& mat, float depth,
+                      uint32_t slot) {
         const Texture* tex = mat.mainTexture().get();
-        return InstanceItem(mesh, m, mat, tex, ToBlend(mat.blend), mat.doubleSided, depth, slot);
+        return InstanceItem(mesh, m, normal, mat, tex, ToBlend(mat.blend), mat.doubleSided, depth, slot);
     }
 
-    Item& InstanceItem(const Mesh* mesh, const Mat4& m, const Material& mat, const Texture* tex, Blend blend,
-                       bool doubleSided, float depth, uint32_t slot = 0) {
+    Item& InstanceItem(const Mesh* mesh, const Mat4& m, const glm::mat3& normal, const Material& mat,
+                       const Texture* tex, Blend blend, bool doubleSided, float depth, uint32_t slot = 0) {
         Item it;
         it.slot = slot;
         it.mesh = mesh;
@@ -533,7 +540,7 @@ private:
         it.depth = depth;
         it.order = s_.order++;
         it.first = uint32_t(s_.scratchInstances.size());
-        s_.scratchInstances.push_back(MakeInstance(m, mat));
+        s_.scratchInstances.push_back(MakeInstance(m, normal, mat));
         std::vector<Item>& list = blend == Blend::Opaque ? s_.opaque : s_.transparent;
         list.push_back(it);
         return list.back();
@@ -561,13 +568,21 @@ private:
     }
 
     /// A flat band through the points that keeps facing the camera.
-    void Line(const LineRenderer& l) {
-        const Mat4 m = l.transform().LocalToWorldMatrix();
+    void Line(const LineRenderer& l, const Frustum& frustum) {
+        const Mat4& m = l.transform().LocalToWorldMatrix();
         auto& pts = s_.linePoints;
         auto& sides = s_.lineSides;
         pts.clear();
         sides.clear();
         for (const Vec3& p : l.points) pts.push_back(Vec3(m * Vec4(p, 1.0f)));
+        // The band reaches half its width from the points, never further.
+        Vec3 lo = pts.front(), hi = pts.front();
+        for (const Vec3& p : pts) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        const Vec3 reach(std::abs(l.width) * 0.5f);
+        if (!frustum.Intersects(Bounds::FromMinMax(lo - reach, hi + reach))) return;
         const size_t n = pts.size();
         const size_t segments = l.loop ? n : n - 1;
         Vec3 center(0.0f);
@@ -614,24 +629,12 @@ private:
         const Font* font = t.fontOrDefault();
         if (!font) return;
         const Mat4 m = t.transform().LocalToWorldMatrix();
-        const std::vector<GlyphQuad>& glyphs = t.Glyphs(*font, t.fontSize * TextLabel::kWorldUnitsPerPoint);
-        if (!glyphs.empty()) {
-            Vec2 lo = glyphs.front().min, hi = glyphs.front().max;
-            for (const GlyphQuad& g : glyphs) {
-                lo = glm::min(lo, glm::min(g.min, g.max));
-                hi = glm::max(hi, glm::max(g.min, g.max));
-            }
-            if (!frustum.Intersects(TransformBounds(Bounds::FromMinMax(Vec3(lo, 0.0f), Vec3(hi, 0.0f)), m))) return;
-        }
+        const TextLabel::WorldQuads& quads = t.PlacedQuads(*font, t.fontSize * TextLabel::kWorldUnitsPerPoint, m);
+        if (!quads.vertices.empty() && !frustum.Intersects(quads.bounds)) return;
         Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr, glm::dot(Vec3(m[3]) - eye_, forward_));
         it.font = font;
         it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
-        for (const GlyphQuad& g : glyphs) {
-            const Vec3 p[4] = {Vec3(m * Vec4(g.min.x, g.min.y, 0, 1)), Vec3(m * Vec4(g.max.x, g.min.y, 0, 1)),
-                               Vec3(m * Vec4(g.max.x, g.max.y, 0, 1)), Vec3(m * Vec4(g.min.x, g.max.y, 0, 1))};
-            const Vec2 uv[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
-            AddQuad(s_.scratchVertices, p, uv, t.color);
-        }
+        s_.scratchVertices.insert(s_.scratchVertices.end(), quads.vertices.begin(), quads.vertices.end());
         ++s_.stats.objects;
         Finish(it, s_.transparent);
     }

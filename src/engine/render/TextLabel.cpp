@@ -17,6 +17,7 @@ TextLabel::TextLabel() {
     constexpr size_t kShortText = 32;
     laidOut_.text.reserve(kShortText);
     laidOut_.glyphs.reserve(kShortText);
+    placed_.vertices.reserve(kShortText * 6);
 }
 
 const std::vector<GlyphQuad>& TextLabel::Glyphs(const Font& with, float size) const {
@@ -29,10 +30,36 @@ const std::vector<GlyphQuad>& TextLabel::Glyphs(const Font& with, float size) co
         l.holder = &with == font.get() ? font : &with == Font::Default().get() ? Font::Default() : nullptr;
     l.font = &with;
     l.glyphs.clear();
+    ++l.version;
     with.Layout(text, size, alignment, l.glyphs);
     // Only a font the label cannot keep alive is laid out afresh each time.
     l.valid = l.holder != nullptr;
     return l.glyphs;
+}
+
+const TextLabel::WorldQuads& TextLabel::PlacedQuads(const Font& with, float size, const Mat4& world) const {
+    const std::vector<GlyphQuad>& glyphs = Glyphs(with, size);
+    WorldQuads& q = placed_;
+    if (q.layout == laidOut_.version && q.world == world && q.color == color) return q;
+    q.layout = laidOut_.version;
+    q.world = world;
+    q.color = color;
+    q.vertices.clear();
+    Vec3 lo(0.0f), hi(0.0f);
+    for (const GlyphQuad& g : glyphs) {
+        const Vec3 p[4] = {Vec3(world * Vec4(g.min.x, g.min.y, 0, 1)), Vec3(world * Vec4(g.max.x, g.min.y, 0, 1)),
+                           Vec3(world * Vec4(g.max.x, g.max.y, 0, 1)), Vec3(world * Vec4(g.min.x, g.max.y, 0, 1))};
+        const Vec2 uv[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
+        static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+        for (int i : kOrder) q.vertices.push_back({p[i], uv[i], color});
+        if (&g == &glyphs.front()) lo = hi = p[0];
+        for (const Vec3& corner : p) {
+            lo = glm::min(lo, corner);
+            hi = glm::max(hi, corner);
+        }
+    }
+    q.bounds = Bounds::FromMinMax(lo, hi);
+    return q;
 }
 
 }  // namespace engine

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/reflect/Description.h"
+#include "engine/render/Bounds.h"
 #include "engine/render/Font.h"
+#include "engine/render/FrameList.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/scene/Component.h"
 
@@ -57,9 +59,20 @@ public:
     /// alignment and font stay the same: most labels show the same text frame after frame.
     const std::vector<GlyphQuad>& Glyphs(const Font& with, float size) const;
 
-    /// Room for the glyphs of a short text is made with the label (while its object is loaded
+    /// Room for the glyphs (and world quads) of a short text is made with the label (while its object is loaded
     /// or cloned), not at its first showing in the middle of a run.
     TextLabel();
+
+    /// The label drawn in the world at `world`: two triangles a glyph in world space, and the
+    /// box around them. Built again only when the layout, the matrix or the colour changed.
+    struct WorldQuads {
+        Mat4 world{0.0f};
+        Color color{0.0f};
+        uint32_t layout = 0;
+        Bounds bounds;
+        std::vector<render::DynamicVertex> vertices;
+    };
+    const WorldQuads& PlacedQuads(const Font& with, float size, const Mat4& world) const;
 
 private:
     struct LaidOut {
@@ -71,8 +84,11 @@ private:
         std::shared_ptr<Font> holder;
         std::vector<GlyphQuad> glyphs;
         bool valid = false;
+        // Counts layouts, so that what is built from the glyphs knows when they changed.
+        uint32_t version = 0;
     };
     mutable LaidOut laidOut_;
+    mutable WorldQuads placed_;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -50,7 +51,7 @@ TEST_F(Culling, OnlyRenderersInsideTheViewVolumeAreDrawn) {
         r.materials = {shared};
         seen += c.seen;
     }
-    // Sprites, world labels and billboards go through the same test.
+    // Sprites, world labels, lines and billboards go through the same test.
     Make("sprite ahead").AddComponent<SpriteRenderer>().transform().SetPosition({1, 0, 10});
     Make("sprite behind").AddComponent<SpriteRenderer>().transform().SetPosition({1, 0, -10});
     for (const float z : {10.0f, -10.0f}) {
@@ -58,14 +59,22 @@ TEST_F(Culling, OnlyRenderersInsideTheViewVolumeAreDrawn) {
         label.text = "AB";
         label.transform().SetPosition({-1, 1, z});
     }
+    for (const float z : {10.0f, -10.0f}) {
+        auto& line = Make("line").AddComponent<LineRenderer>();
+        line.points = {{-1, -2, z}, {1, -2, z}};
+    }
+    // A wide band reaches into the view from points just below it (5.8 down at z = 10).
+    auto& wide = Make("wide line").AddComponent<LineRenderer>();
+    wide.points = {{-1, -6.5f, 10}, {1, -6.5f, 10}};
+    wide.width = 2.0f;
     RenderQueue::Submit(Billboard{.position = {0, -1, 10}});
     RenderQueue::Submit(Billboard{.position = {0, -1, -10}});
     // One straddling the bottom edge (5.8 down at z = 10) by less than its half size.
     RenderQueue::Submit(Billboard{.position = {0, -6.2f, 10}, .size = 1.0f});
     Step();
     const render::RenderStats& stats = render::LastFrameStats();
-    EXPECT_EQ(stats.objects, seen + 2);
-    EXPECT_EQ(stats.triangles, seen * 12 + 2 + 4 + 2 * 2);
+    EXPECT_EQ(stats.objects, seen + 4);
+    EXPECT_EQ(stats.triangles, seen * 12 + 2 + 4 + 2 * 2 + 2 * 2);
 }
 
 // A camera walks the renderers its layers hold and that are switched on: the list it keeps
@@ -114,3 +123,42 @@ TEST_F(Culling, ACameraSeesWhatItsLayersHoldAsTheyChange) {
 }
 
 }  // namespace
+
+// A world label's quads are kept between frames: a new text, size or place builds them again.
+TEST_F(Culling, AWorldLabelIsBuiltAgainWhenItsTextSizeOrPlaceChanges) {
+    Make("Camera").AddComponent<Camera>();
+    auto& label = Make("label").AddComponent<TextLabel>();
+    label.transform().SetPosition({0, 0, 10});
+    label.fontSize = 10.0f;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int triangles;
+    };
+    const Case cases[] = {
+        {"two letters", [&] { label.text = "AB"; }, 4},
+        {"three letters", [&] { label.text = "ABC"; }, 6},
+        {"moved behind the camera",
+         [&] {
+             label.transform().SetPosition({0, 0, -10});
+         },
+         0},
+        {"back in view",
+         [&] {
+             label.transform().SetPosition({0, 0, 10});
+         },
+         6},
+        {"so large that it reaches past the sides", [&] { label.fontSize = 400.0f; }, 6},
+        {"far to the left",
+         [&] {
+             label.fontSize = 10.0f;
+             label.transform().SetPosition({-30, 0, 10});
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        Step();
+        EXPECT_EQ(render::LastFrameStats().triangles, c.triangles) << c.what;
+    }
+}
