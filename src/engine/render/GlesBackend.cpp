@@ -12,6 +12,7 @@
 // [SECTION] render targets (multisampled and resolved framebuffers)
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,13 @@ uniform vec3 uEye;
 uniform vec2 uFog;
 out float vFog;
 #endif
+#if FLATLIGHT
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+flat out vec3 vLight;
+#endif
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
@@ -71,10 +79,16 @@ void main() {
 #if FOG == 2
     vFog = clamp((length(world.xyz - uEye) - uFog.x) * uFog.y, 0.0, 1.0);
 #endif
+#if FLATLIGHT
+    vec3 n = normalize(vNormal);
+    vLight = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uLightColor * max(dot(n, uToLight), 0.0);
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
 
+// FLATLIGHT: every triangle's corners share one normal and only front faces show, so the light
+// is the same over the triangle: worked out at its last corner, not at every pixel.
 // Fragment shaders are built in variants (the #defines BuildProgram puts after the version
 // line): a software rasteriser runs both sides of a branch for every pixel, so what a draw does
 // not need (a texture that is plain white, fog in a pass without it) is left out, not skipped.
@@ -89,6 +103,9 @@ flat in vec4 vParams;  // flash, emission, fill amount, lit
 in float vLevel;
 #if FOG == 2
 in float vFog;
+#endif
+#if FLATLIGHT
+flat in vec3 vLight;
 #endif
 uniform sampler2D uTexture;
 uniform vec3 uToLight;
@@ -107,11 +124,15 @@ void main() {
 #endif
     vec3 rgb = base.rgb;
     if (vParams.w > 0.5) {
+#if FLATLIGHT
+        rgb = base.rgb * vLight;
+#else
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
         // Hemisphere ambient fills the side away from the sun, so nothing turns black.
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         rgb = base.rgb * (ambient + uLightColor * max(dot(n, uToLight), 0.0));
+#endif
     }
     rgb += base.rgb * vParams.y;
     rgb = mix(rgb, vec3(1.0), clamp(vParams.x, 0.0, 1.0));
@@ -397,6 +418,7 @@ private:
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
         float minY = 0, inverseHeight = 0;
+        bool flatFaces = false;  ///< the three corners of every triangle share their normal
     };
 
     // [SECTION] GPU meshes and textures (made on first use, retired by epoch)
@@ -469,6 +491,12 @@ private:
         }
         glBindVertexArray(0);
         g.indexCount = GLsizei(d.indices.size());
+        g.flatFaces = d.normals.size() == d.positions.size();
+        for (size_t i = 0; g.flatFaces && i + 2 < d.indices.size(); i += 3) {
+            const uint32_t a = d.indices[i], b = d.indices[i + 1], c = d.indices[i + 2];
+            g.flatFaces =
+                std::max({a, b, c}) < d.normals.size() && d.normals[b] == d.normals[a] && d.normals[c] == d.normals[a];
+        }
         const Bounds& b = mesh.localBounds();
         g.minY = b.min().y;
         g.inverseHeight = b.extents.y > 0 ? 1.0f / (2.0f * b.extents.y) : 0.0f;
@@ -576,36 +604,39 @@ private:
 
     // [SECTION] drawing one command
 
-    // Programs: lit meshes plain or textured, then built geometry in the fragment shader's five
-    // MODEs (0 textured, 1 text, 2 outlined text, 3 soft dot, 4 plain colour); each in three FOG
-    // forms: none, per pixel, per vertex (meshes only).
-    static constexpr size_t kPrograms = 21;
+    // Programs: lit meshes plain or textured, each lit per pixel or per face (FLATLIGHT), then
+    // built geometry in the fragment shader's five MODEs (0 textured, 1 text, 2 outlined text,
+    // 3 soft dot, 4 plain colour); each in three FOG forms: none, per pixel, per vertex (meshes
+    // only).
+    static constexpr size_t kPrograms = 27;
+    static constexpr size_t kLitKinds = 4;
 
-    static size_t ProgramIndex(const DrawCommand& c, bool fog) {
+    static size_t ProgramIndex(const DrawCommand& c, bool fog, bool flatFaces) {
         size_t kind = 0;
         if (c.mesh)
-            kind = c.texture ? 1 : 0;
+            kind = (c.texture ? 1 : 0) + (flatFaces && !c.doubleSided ? 2 : 0);
         else
-            kind = 2 + size_t(c.mode == DynamicMode::Text      ? (c.outline > 0.0f ? 2 : 1)
-                              : c.mode == DynamicMode::SoftDot ? 3
-                              : c.texture                      ? 0
-                                                               : 4);
+            kind = kLitKinds + size_t(c.mode == DynamicMode::Text      ? (c.outline > 0.0f ? 2 : 1)
+                                      : c.mode == DynamicMode::SoftDot ? 3
+                                      : c.texture                      ? 0
+                                                                       : 4);
         return kind * 3 + (!fog ? 0 : c.mesh && c.fogPerVertex ? 2 : 1);
     }
 
     void BuildProgram(size_t index) {
         const size_t kind = index / 3;
-        std::string defines = kind < 2 ? "#define TEXTURED " + std::to_string(kind) + "\n"
-                                       : "#define MODE " + std::to_string(kind - 2) + "\n";
+        const bool lit = kind < kLitKinds;
+        std::string defines = lit ? "#define TEXTURED " + std::to_string(kind % 2) + "\n#define FLATLIGHT " +
+                                        std::to_string(kind / 2) + "\n"
+                                  : "#define MODE " + std::to_string(kind - kLitKinds) + "\n";
         defines += "#define FOG " + std::to_string(index % 3) + "\n";
-        programs_[index].Build(kind < 2 ? kLitVertex : kDynamicVertex, kind < 2 ? kLitFragment : kDynamicFragment,
-                               defines);
+        programs_[index].Build(lit ? kLitVertex : kDynamicVertex, lit ? kLitFragment : kDynamicFragment, defines);
     }
 
     /// The program the command needs, in use and holding the current pass's uniforms; made on
     /// first use. Null when it cannot be made (said once in the log).
-    Program* UseProgram(const DrawCommand& c) {
-        const size_t index = ProgramIndex(c, pass_->fogEnd > pass_->fogStart);
+    Program* UseProgram(const DrawCommand& c, bool flatFaces) {
+        const size_t index = ProgramIndex(c, pass_->fogEnd > pass_->fogStart, flatFaces);
         Program& p = programs_[index];
         if (!p.id) {
             if (programFailed_[index]) return nullptr;
@@ -677,10 +708,11 @@ private:
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, EnsureTexture(*tex));
 
-        Program* p = UseProgram(c);
+        const GpuMesh* mesh = c.mesh ? &EnsureMesh(*c.mesh) : nullptr;
+        Program* p = UseProgram(c, mesh && mesh->flatFaces);
         if (!p) return;
-        if (c.mesh) {
-            const GpuMesh& m = EnsureMesh(*c.mesh);
+        if (mesh) {
+            const GpuMesh& m = *mesh;
             glUniform2f(p->meshHeight, m.minY, m.inverseHeight);
             glBindVertexArray(m.vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);

@@ -5,6 +5,7 @@
 
 #include "RenderFixture.h"
 #include "engine/core/Log.h"
+#include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/SpriteRenderer.h"
@@ -222,6 +223,35 @@ TEST_F(Capture, SpritesLinesAndBillboardsDrawTheirColourWhereTheyAre) {
         const Vec3 at = cam.WorldToScreenPoint(c.at), clear = cam.WorldToScreenPoint(c.clear);
         EXPECT_TRUE(Near(Pixel(at.x, at.y), green, 0.03f)) << c.name;
         EXPECT_TRUE(Near(Pixel(clear.x, clear.y), Color(0, 0, 0, 1))) << c.name;
+    }
+}
+
+TEST_F(Capture, LitSurfacesShowTheSunAndTheSkyWhateverTheirShape) {
+    // A face turned straight at the camera, the sun 60 degrees off it: sky and ground ambient
+    // meet half way (0.1) and the sun gives half its 0.5; flat boxes get their light once a
+    // face, spheres and two-sided faces at every pixel, and all must agree.
+    struct Case {
+        const char* name;
+        const char* primitive;
+        bool doubleSided;
+    };
+    const Case cases[] = {{"box", "box", false}, {"sphere", "sphere", false}, {"two-sided box", "box", true}};
+    for (const Case& c : cases) {
+        scene.Clear();
+        MakeCamera({0, 0, 0}, {0, 0, 0, 1});
+        SceneObject& sun = Make("Sun");
+        sun.transform().SetEulerAngles({0, 60, 0});
+        auto& light = sun.AddComponent<Light>();
+        light.color = Color(0.5f, 0.5f, 0.5f, 1.0f);
+        light.intensity = 1.0f;
+        light.ambientSky = Color(0.2f, 0.2f, 0.2f, 1.0f);
+        light.ambientGround = Color(0.0f, 0.0f, 0.0f, 1.0f);
+        auto m = MakeMaterial(Color(1.0f));
+        m->doubleSided = c.doubleSided;
+        MakeMesh(c.primitive, {0, 0, 6}, m, Vec3(2));
+        Draw();
+        const Color shown = Pixel(kWidth / 2.0f, kHeight / 2.0f);
+        EXPECT_TRUE(Near(shown, Color(0.35f, 0.35f, 0.35f, 1.0f), 0.02f)) << c.name << ": " << shown.r;
     }
 }
 
