@@ -246,9 +246,12 @@ Sight& SightOf(State& s, LayerMask mask) {
     return *sight;
 }
 
-/// Sights no camera looked through this frame go (a camera's mask changed, or it went away).
+/// A sight no camera looked through this frame is kept for when one does again (a station's
+/// camera comes and goes: its lists keep their room); only a level that keeps changing masks
+/// has its unused ones dropped.
 void ForgetUnusedSights(State& s) {
-    std::erase_if(s.sights, [](const Sight& sight) { return !sight.used; });
+    constexpr size_t kKeptSights = 8;
+    if (s.sights.size() > kKeptSights) std::erase_if(s.sights, [](const Sight& sight) { return !sight.used; });
     for (Sight& sight : s.sights) sight.used = false;
 }
 
