@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reflect/ReadContext.h"
 #include "game/bot/ReportPage.h"
 
 namespace {
@@ -52,13 +53,13 @@ int Balance(int argc, char** argv) {
             return 0;
         } else {
             if (levels.empty()) {
-                std::cerr << "balance: " << a << ": a report before any --level\n" << kUsage;
+                std::cerr << "balance: " << engine::ShownPath(a) << ": a report before any --level\n" << kUsage;
                 return 2;
             }
             std::ifstream in(a);
             Json report = Json::parse(in, nullptr, false);
             if (!in || report.is_discarded() || !Readable(report)) {
-                std::cerr << "balance: " << a << ": expected a balance report (runner --report)\n";
+                std::cerr << "balance: " << engine::ShownPath(a) << ": expected a balance report (runner --report)\n";
                 return 2;
             }
             levels.back().reports.push_back(std::move(report));
@@ -74,7 +75,7 @@ int Balance(int argc, char** argv) {
         out << game::ReportPage::Compare(levels);
         out.close();
         if (!out) {
-            std::cerr << "balance: " << html << ": cannot be written\n";
+            std::cerr << "balance: " << engine::ShownPath(html) << ": cannot be written\n";
             return 1;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/InputRecorder.h"
+#include "engine/reflect/ReadContext.h"
 #include "engine/scene/FrameLoop.h"
 #include "game/bot/PlayBot.h"
 #include "game/bot/ReportPage.h"
@@ -35,7 +36,7 @@ std::string RunAids::Open(std::optional<uint64_t> seed) {
     if (!s.o.record.empty()) {
         s.recorder = std::make_unique<InputRecorder>();
         if (std::string problem = s.recorder->Open(s.o.record, seed.value_or(0)); !problem.empty())
-            return s.o.record + ": " + problem;
+            return engine::ShownPath(s.o.record) + ": " + problem;
     }
     return {};
 }
@@ -65,7 +66,7 @@ std::string RunAids::Close(const std::string& levelName) {
         std::ofstream out(file, std::ios::binary);
         out << text;
         out.close();
-        if (!out) return file + ": cannot be written";
+        if (!out) return engine::ShownPath(file) + ": cannot be written";
     }
     return {};
 }

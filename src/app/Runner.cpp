@@ -225,7 +225,7 @@ bool Session::Open() {
     Audio::Reset();
     if (!o.audioOut.empty()) {
         if (std::string problem = Audio::StartRecording(o.audioOut, o.dt); !problem.empty()) {
-            err << "runner: " << o.audioOut << ": " << problem << "\n";
+            err << "runner: " << ShownPath(o.audioOut) << ": " << problem << "\n";
             return s.Fail(1);
         }
     } else if (s.display.window) {
@@ -337,7 +337,7 @@ int Session::Close() {
     s.opened = false;
     if (!o.audioOut.empty()) {
         if (std::string problem = Audio::FinishRecording(); !problem.empty()) {
-            s.err << o.audioOut << ": " << problem << "\n";
+            s.err << ShownPath(o.audioOut) << ": " << problem << "\n";
             return s.status = 1;
         }
     }
@@ -356,7 +356,7 @@ int Session::Close() {
         return s.status = 1;
     }
     if (s.aids.recordingFailed()) {
-        s.err << o.record << ": cannot be written\n";
+        s.err << ShownPath(o.record) << ": cannot be written\n";
         return s.status = 1;
     }
     char summary[240];

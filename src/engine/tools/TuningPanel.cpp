@@ -159,24 +159,24 @@ std::string TuningPanel::Impl::Save() {
     const std::filesystem::path file = Level::Running().file;
     if (file.empty()) return "the running level is built in: there is no file to save into";
     std::ifstream in(file, std::ios::binary);
-    if (!in) return file.string() + ": cannot be read";
+    if (!in) return ShownPath(file.string()) + ": cannot be read";
     std::ostringstream read;
     read << in.rdbuf();
     std::string text = read.str();
     for (const auto& [pointer, value] : edits)
         if (std::string problem = LevelText::SetValue(text, pointer, value); !problem.empty())
-            return Level::Running().name + ": " + problem + " (nothing saved)";
+            return ShownPath(Level::Running().name) + ": " + problem + " (nothing saved)";
     // Written beside and renamed over: an editor or the watcher never sees half a file.
     const std::filesystem::path temp = file.string() + ".saving";
     {
         std::ofstream out(temp, std::ios::binary);
         out << text;
         out.close();
-        if (!out) return temp.string() + ": cannot be written";
+        if (!out) return ShownPath(temp.string()) + ": cannot be written";
     }
     std::error_code ec;
     std::filesystem::rename(temp, file, ec);
-    if (ec) return file.string() + ": cannot be replaced: " + ec.message();
+    if (ec) return ShownPath(file.string()) + ": cannot be replaced: " + ec.message();
     edits.clear();
     if (onSaved) onSaved();
     return {};
