@@ -16,6 +16,10 @@ public:
     virtual ~Backend() = default;
     /// True when frames become pixels (captures and screenshots need one that does).
     virtual bool Draws() const = 0;
+    /// False when Execute reads no more than the frame's passes and commands: the renderer then
+    /// counts the instances and vertices the commands cover instead of building them, and leaves
+    /// those two lists empty. Views drawn into textures are always built whole.
+    virtual bool ReadsFrameData() const { return true; }
     virtual void Execute(const FrameList& frame) = 0;
     /// Waits until the frames executed so far are drawn (benchmarks time the whole frame with it).
     virtual void Finish() {}

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <glm/ext/matrix_clip_space.hpp>
@@ -68,6 +69,14 @@ struct Item {
     bool clipped = false;       // overlay batches: drawn inside clip (x, y, width, height) only
     int clip[4] = {0, 0, 0, 0};
     bool colorWrite = true;
+};
+
+/// Opaque items that one instanced command draws, `count` of them from `first` once in order.
+struct Run {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    float depth = 0.0f;  // of its nearest item
+    uint32_t item = 0;   // one of its items, for its state
 };
 
 struct Frustum {
@@ -156,8 +165,19 @@ struct State {
     std::vector<std::pair<const Texture*, bool>> targets;
     std::vector<TargetView> targetViews;
     std::vector<Item> opaque, transparent, boards;
+    /// Sorting scratch: opaque items' runs, each item's run, runs' hash table and sorted places,
+    /// sort keys (depth, then index).
+    std::vector<Run> runs;
+    std::vector<uint32_t> runOf, runRank;
+    std::vector<int32_t> runTable;
+    std::vector<uint64_t> keys;
     std::vector<InstanceData> scratchInstances;
     std::vector<DynamicVertex> scratchVertices;
+    /// The scratch vertices made this pass: the list's size while it is filled, else a count.
+    uint32_t scratchVertexCount = 0;
+    /// The instances and vertices the frame's commands cover so far: the frame's lists' sizes
+    /// while a pass builds them, a count while it only counts them.
+    uint32_t instanceCount = 0, vertexCount = 0;
     std::vector<GlyphQuad> glyphs;
     std::vector<Vec3> linePoints, lineSides;
     std::vector<std::filesystem::path> captures;
@@ -212,14 +232,6 @@ InstanceData MakeInstance(const Mat4& m, const glm::mat3& n, const Material& mat
     d.params = Vec4(mat.flash(), mat.emission(), fill, mat.shader == MaterialShader::Lit ? 1.0f : 0.0f);
     d.uvTransform = Vec4(mat.mainTextureScale, mat.mainTextureOffset);
     return d;
-}
-
-void AddQuad(std::vector<DynamicVertex>& out, const Vec3 p[4], const Vec2 uv[4], Color c) {
-    static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
-    const size_t n = out.size();
-    out.resize(n + 6);
-    DynamicVertex* v = out.data() + n;
-    for (int i = 0; i < 6; ++i) v[i] = {p[kOrder[i]], uv[kOrder[i]], c};
 }
 
 // [SECTION] the frame builder: camera passes (meshes, sprites, lines, text, billboards)
@@ -297,11 +309,15 @@ bool DrawnAlready(State& s, const std::shared_ptr<Texture>& target, size_t comma
     return false;
 }
 
+// A pass that builds its data and one that only counts it go through the same steps: every item
+// is culled, sorted and batched into commands alike, so the counted frame's statistics are the
+// built frame's. Only the making of instances and vertices is left out (`keep_` false).
 class FrameBuilder {
 public:
     explicit FrameBuilder(State& s) : s_(s) {}
 
-    void CameraPass(const Camera& cam, const Lighting& lighting) {
+    /// `keepData`: the pass's instances and vertices are built, not only counted.
+    void CameraPass(const Camera& cam, const Lighting& lighting, bool keepData) {
         Texture* target = cam.targetTexture.get();
         const float aspect = target ? float(target->width()) / float(target->height())
                                     : float(s_.frame.width) / float(std::max(1, s_.frame.height));
@@ -327,14 +343,15 @@ public:
         s_.transparent.clear();
         s_.boards.clear();
         s_.scratchInstances.clear();
-        s_.scratchVertices.clear();
         s_.order = 0;
-        Begin(pass);
+        Begin(pass, keepData);
         if (!target) HideUnderOpaqueScreenQuads(pass);
 
+        // Every entry is active and enabled: nothing has switched on or off since the lists were
+        // checked against the scene's activity stamp.
         const Sight& sight = SightOf(s_, cam.cullingMask);
         for (MeshRenderer* r : sight.meshes) {
-            if (!r->mesh || !r->IsActiveAndEnabled()) continue;
+            if (!r->mesh) continue;
             const MeshRenderer::Placement& placed = r->PlacedAt(r->transform().LocalToWorldMatrix());
             const Mat4& m = placed.world;
             const Bounds& b = placed.bounds;
@@ -352,7 +369,6 @@ public:
         }
         const Mesh* quad = Mesh::Primitive("quad").get();
         for (SpriteRenderer* sp : sight.sprites) {
-            if (!sp->IsActiveAndEnabled()) continue;
             const Mat4 m =
                 sp->transform().LocalToWorldMatrix() * glm::scale(Mat4(1.0f), Vec3(sp->size.x, sp->size.y, 1.0f));
             const Bounds b = TransformBounds(quad->localBounds(), m);
@@ -361,37 +377,30 @@ public:
             Material mat;
             mat.shader = MaterialShader::Unlit;
             mat.SetColor(sp->color);
-            InstanceItem(quad, m, NormalMatrix(m), mat, sp->texture.get(), Blend::Alpha, true,
+            InstanceItem(quad, m, keep_ ? NormalMatrix(m) : glm::mat3(1.0f), mat, sp->texture.get(), Blend::Alpha, true,
                          glm::dot(b.center - eye_, forward_))
                 .fogPerVertex = FogPerVertex(b, pass);
         }
         for (LineRenderer* l : sight.lines)
-            if (l->points.size() >= 2 && l->IsActiveAndEnabled()) Line(*l, frustum);
+            if (l->points.size() >= 2) Line(*l, frustum);
         for (TextLabel* t : sight.labels)
-            if (!t->drawnByCanvas && !t->text.empty() && t->IsActiveAndEnabled()) WorldText(*t, frustum);
+            if (!t->drawnByCanvas && !t->text.empty()) WorldText(*t, frustum);
         for (const Billboard& b : RenderQueue::Billboards()) {
             // A turned square of side `size` stays inside the sphere through its corners.
             const Bounds box{b.position, Vec3(std::abs(b.size) * 0.7072f)};
             if (frustum.Intersects(box)) Board(b);
         }
 
-        SortOpaque();
-        const auto backToFront = [](const Item& a, const Item& b) {
-            if (a.depth != b.depth) return a.depth > b.depth;
-            return a.order < b.order;
-        };
-        std::sort(s_.transparent.begin(), s_.transparent.end(), backToFront);
-        std::sort(s_.boards.begin(), s_.boards.end(), backToFront);
-        for (const Item& it : s_.opaque) Emit(it);
-        for (const Item& it : s_.transparent) Emit(it);
-        for (const Item& it : s_.boards) Emit(it);
+        EmitOpaque();
+        EmitBackToFront(s_.transparent);
+        EmitBackToFront(s_.boards);
         End();
     }
 
     /// UI quads and text over everything, in submission order, in screen pixels.
     // [SECTION] the frame builder: the screen pass and batching into draw commands
 
-    void ScreenPass() {
+    void ScreenPass(bool keepData) {
         const auto& items = RenderQueue::ScreenItems();
         const auto& overlay = RenderQueue::OverlayBatches();
         if (items.empty() && overlay.empty()) return;
@@ -399,8 +408,7 @@ public:
         pass.projection = glm::ortho(0.0f, float(s_.frame.width), 0.0f, float(s_.frame.height), -1.0f, 1.0f);
         pass.clearDepth = false;
         pass.depthTest = false;
-        s_.scratchVertices.clear();
-        Begin(pass);
+        Begin(pass, keepData);
         for (const RenderQueue::ScreenItem& item : items) {
             if (item.kind == RenderQueue::ScreenItem::Kind::Quad)
                 ScreenQuadItem(item.quad);
@@ -416,10 +424,12 @@ public:
             const int y1 = std::min(s_.frame.height, int(std::ceil(b.clip.max.y)));
             if (x1 <= x0 || y1 <= y0) continue;
             Item it = DynamicItem(Blend::Alpha, DynamicMode::Textured, b.texture, 0.0f);
-            for (uint32_t i = b.firstVertex; i < b.firstVertex + b.vertexCount; ++i) {
-                const OverlayVertex& v = vertices[i];
-                s_.scratchVertices.push_back({Vec3(v.position, 0.0f), v.uv, v.color});
-            }
+            if (keep_)
+                for (uint32_t i = b.firstVertex; i < b.firstVertex + b.vertexCount; ++i) {
+                    const OverlayVertex& v = vertices[i];
+                    s_.scratchVertices.push_back({Vec3(v.position, 0.0f), v.uv, v.color});
+                }
+            s_.scratchVertexCount += b.vertexCount;
             it.clipped = true;
             it.clip[0] = x0;
             it.clip[1] = y0;
@@ -434,7 +444,7 @@ public:
         ViewPass pass;
         pass.clearColor = true;
         pass.background = background;
-        Begin(pass);
+        Begin(pass, false);
         End();
     }
 
@@ -446,7 +456,7 @@ private:
     void HideUnderOpaqueScreenQuads(const ViewPass& pass) {
         const float w = float(s_.frame.width), h = float(s_.frame.height);
         if (w <= 0.0f || h <= 0.0f) return;
-        const Mat4 toWorld = glm::inverse(pass.projection * pass.view);
+        const Mat4 toWorld = keep_ ? glm::inverse(pass.projection * pass.view) : Mat4(1.0f);
         for (const RenderQueue::ScreenItem& item : RenderQueue::ScreenItems()) {
             const ScreenQuad& q = item.quad;
             if (item.kind != RenderQueue::ScreenItem::Kind::Quad || q.texture || q.color.a < 1.0f) continue;
@@ -457,18 +467,20 @@ private:
             if (hi.x <= lo.x || hi.y <= lo.y || (hi.x - lo.x) * (hi.y - lo.y) * 8.0f < w * h) continue;
             Item it = DynamicItem(Blend::Opaque, DynamicMode::Textured, nullptr, 0.0f);
             it.colorWrite = false;
-            // Just inside the near plane, where a point brought back to the world and projected
-            // again cannot round to the clipped side.
-            constexpr float kNear = -0.9999f;
             Vec3 p[4];
-            const Vec2 corners[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
-            for (int i = 0; i < 4; ++i) {
-                const Vec4 v =
-                    toWorld * Vec4(corners[i].x / w * 2.0f - 1.0f, corners[i].y / h * 2.0f - 1.0f, kNear, 1.0f);
-                p[i] = Vec3(v) / v.w;
+            if (keep_) {
+                // Just inside the near plane, where a point brought back to the world and
+                // projected again cannot round to the clipped side.
+                constexpr float kNear = -0.9999f;
+                const Vec2 corners[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
+                for (int i = 0; i < 4; ++i) {
+                    const Vec4 v =
+                        toWorld * Vec4(corners[i].x / w * 2.0f - 1.0f, corners[i].y / h * 2.0f - 1.0f, kNear, 1.0f);
+                    p[i] = Vec3(v) / v.w;
+                }
             }
             static constexpr Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-            AddQuad(s_.scratchVertices, p, uv, Color(1.0f));
+            Quad(p, uv, Color(1.0f));
             EmitNow(it);
         }
     }
@@ -486,40 +498,110 @@ private:
 
     // Opaque items nearest first, so that what they hide fails the depth test before it is
     // shaded, and floors last. Items that one instanced command can draw (same slot, mesh,
-    // texture and sides) stay together, nearest first within it; the commands go in the order
-    // of their nearest item. Material slots still go in order: an overlay slot draws after
-    // what it covers.
-    void SortOpaque() {
-        const auto sameRun = [](const Item& a, const Item& b) {
-            return a.slot == b.slot && a.floor == b.floor && a.mesh == b.mesh && a.texture == b.texture &&
-                   a.doubleSided == b.doubleSided && a.fogPerVertex == b.fogPerVertex;
-        };
-        const auto byState = [](const Item& a, const Item& b) {
-            if (a.slot != b.slot) return a.slot < b.slot;
-            if (a.floor != b.floor) return a.floor < b.floor;
-            if (a.mesh != b.mesh) return a.mesh < b.mesh;
-            if (a.texture != b.texture) return a.texture < b.texture;
-            if (a.doubleSided != b.doubleSided) return a.doubleSided < b.doubleSided;
-            if (a.fogPerVertex != b.fogPerVertex) return a.fogPerVertex < b.fogPerVertex;
+    // texture and sides: a run) stay together, nearest first within it; the runs go in the order
+    // of their nearest item. Material slots still go in order: an overlay slot draws after what
+    // it covers. Only the runs are sorted whole; a run's own items are put in order only when
+    // their instances are built, since a counted run is one range whatever its order.
+    void EmitOpaque() {
+        std::vector<Item>& items = s_.opaque;
+        std::vector<Run>& runs = s_.runs;
+        runs.clear();
+        s_.runOf.resize(items.size());
+        std::vector<int32_t>& table = s_.runTable;
+        size_t size = 64;
+        while (size < 2 * items.size()) size *= 2;
+        table.assign(size, -1);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            size_t h = RunHash(it) & (size - 1);
+            while (table[h] >= 0 && !SameRun(items[runs[size_t(table[h])].item], it)) h = (h + 1) & (size - 1);
+            if (table[h] < 0) {
+                table[h] = int32_t(runs.size());
+                runs.push_back({0, 0, it.depth, uint32_t(i)});
+            }
+            Run& run = runs[size_t(table[h])];
+            run.depth = std::min(run.depth, it.depth);
+            ++run.count;
+            s_.runOf[i] = uint32_t(table[h]);
+        }
+        std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
+            const Item &x = items[a.item], &y = items[b.item];
+            if (x.slot != y.slot) return x.slot < y.slot;
+            if (x.floor != y.floor) return x.floor < y.floor;
             if (a.depth != b.depth) return a.depth < b.depth;
-            return a.order < b.order;
-        };
-        std::sort(s_.opaque.begin(), s_.opaque.end(), byState);
-        for (size_t i = 0; i < s_.opaque.size(); ++i)
-            s_.opaque[i].runDepth =
-                i > 0 && sameRun(s_.opaque[i - 1], s_.opaque[i]) ? s_.opaque[i - 1].runDepth : s_.opaque[i].depth;
-        std::sort(s_.opaque.begin(), s_.opaque.end(), [&](const Item& a, const Item& b) {
-            if (a.slot != b.slot) return a.slot < b.slot;
-            if (a.floor != b.floor) return a.floor < b.floor;
-            if (a.runDepth != b.runDepth) return a.runDepth < b.runDepth;
-            return byState(a, b);
+            if (x.mesh != y.mesh) return x.mesh < y.mesh;
+            if (x.texture != y.texture) return x.texture < y.texture;
+            if (x.doubleSided != y.doubleSided) return x.doubleSided < y.doubleSided;
+            return x.fogPerVertex < y.fogPerVertex;
         });
+        if (keep_) {
+            // Each item's place: its run's range (in run order), then nearest first within it.
+            std::vector<uint32_t>& rank = s_.runRank;
+            rank.resize(runs.size());
+            uint32_t at = 0;
+            for (Run& run : runs) {
+                rank[s_.runOf[run.item]] = uint32_t(&run - runs.data());
+                run.first = at;
+                at += run.count;
+                run.count = 0;
+            }
+            std::vector<uint64_t>& keys = s_.keys;
+            keys.resize(items.size());
+            for (size_t i = 0; i < items.size(); ++i) {
+                Run& run = runs[rank[s_.runOf[i]]];
+                keys[run.first + run.count++] = (uint64_t(NearFirst(items[i].depth)) << 32) | i;
+            }
+            for (const Run& run : runs) {
+                std::sort(keys.begin() + run.first, keys.begin() + run.first + run.count);
+                for (uint32_t k = run.first; k < run.first + run.count; ++k)
+                    s_.frame.instances.push_back(s_.scratchInstances[items[uint32_t(keys[k])].first]);
+                Command(items[run.item], run.count);
+            }
+        } else {
+            for (const Run& run : runs) Command(items[run.item], run.count);
+        }
     }
 
-    void Begin(const ViewPass& pass) {
-        s_.frame.passes.push_back(pass);
-        s_.passFirstCommand = uint32_t(s_.frame.commands.size());
-        s_.frame.passes.back().firstCommand = s_.passFirstCommand;
+    /// Back to front, ties in the order they came.
+    void EmitBackToFront(const std::vector<Item>& items) {
+        std::vector<uint64_t>& keys = s_.keys;
+        keys.resize(items.size());
+        for (size_t i = 0; i < items.size(); ++i) keys[i] = (uint64_t(~NearFirst(items[i].depth)) << 32) | i;
+        std::sort(keys.begin(), keys.end());
+        for (uint64_t k : keys) Emit(items[uint32_t(k)]);
+    }
+
+    /// Orders depths as unsigned numbers, nearest (smallest) first; 0 and -0 alike.
+    static uint32_t NearFirst(float depth) {
+        const uint32_t bits = std::bit_cast<uint32_t>(depth + 0.0f);
+        return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    }
+
+    static bool SameRun(const Item& a, const Item& b) {
+        return a.slot == b.slot && a.floor == b.floor && a.mesh == b.mesh && a.texture == b.texture &&
+               a.doubleSided == b.doubleSided && a.fogPerVertex == b.fogPerVertex;
+    }
+    static size_t RunHash(const Item& it) {
+        size_t h = std::hash<const void*>()(it.mesh) * 0x9E3779B97F4A7C15ull;
+        h ^= std::hash<const void*>()(it.texture) + 0x7F4A7C15ull + (h << 6) + (h >> 2);
+        h ^= size_t(it.slot) * 31 + size_t(it.floor) * 7 + size_t(it.doubleSided) * 3 + size_t(it.fogPerVertex);
+        return h ^ (h >> 29);
+    }
+
+    void Begin(const ViewPass& pass, bool keepData) {
+        FrameList& f = s_.frame;
+        f.passes.push_back(pass);
+        s_.passFirstCommand = uint32_t(f.commands.size());
+        f.passes.back().firstCommand = s_.passFirstCommand;
+        keep_ = keepData;
+        s_.scratchVertices.clear();
+        s_.scratchVertexCount = 0;
+        // Commands join only within a pass, so a built pass after counted ones starts its
+        // ranges where the built data ends.
+        if (keep_) {
+            s_.instanceCount = uint32_t(f.instances.size());
+            s_.vertexCount = uint32_t(f.vertices.size());
+        }
     }
     void End() {
         ViewPass& p = s_.frame.passes.back();
@@ -543,7 +625,7 @@ private:
         it.depth = depth;
         it.order = s_.order++;
         it.first = uint32_t(s_.scratchInstances.size());
-        s_.scratchInstances.push_back(MakeInstance(m, normal, mat));
+        if (keep_) s_.scratchInstances.push_back(MakeInstance(m, normal, mat));
         std::vector<Item>& list = blend == Blend::Opaque ? s_.opaque : s_.transparent;
         list.push_back(it);
         return list.back();
@@ -557,18 +639,33 @@ private:
         it.doubleSided = true;
         it.depth = depth;
         it.order = s_.order++;
-        it.first = uint32_t(s_.scratchVertices.size());
+        it.first = s_.scratchVertexCount;
         return it;
     }
     void Finish(Item& it, std::vector<Item>& list) {
-        it.count = uint32_t(s_.scratchVertices.size()) - it.first;
+        it.count = s_.scratchVertexCount - it.first;
         if (it.count > 0) list.push_back(it);
     }
     /// Screen items keep submission order: they go to the frame as they come.
     void EmitNow(Item& it) {
-        it.count = uint32_t(s_.scratchVertices.size()) - it.first;
+        it.count = s_.scratchVertexCount - it.first;
         if (it.count > 0) Emit(it);
     }
+
+    /// Two triangles, p[0] p[1] p[2] and p[0] p[2] p[3]; counted only when the pass keeps no data
+    /// (`p` may then be unset).
+    void Quad(const Vec3 p[4], const Vec2 uv[4], Color c) {
+        static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+        s_.scratchVertexCount += 6;
+        if (!keep_) return;
+        std::vector<DynamicVertex>& out = s_.scratchVertices;
+        const size_t n = out.size();
+        out.resize(n + 6);
+        DynamicVertex* v = out.data() + n;
+        for (int i = 0; i < 6; ++i) v[i] = {p[kOrder[i]], uv[kOrder[i]], c};
+    }
+    /// Counts `n` quads' vertices without making them.
+    void CountQuads(size_t n) { s_.scratchVertexCount += uint32_t(6 * n); }
 
     /// A flat band through the points that keeps facing the camera.
     void Line(const LineRenderer& l, const Frustum& frustum) {
@@ -590,7 +687,7 @@ private:
         const size_t segments = l.loop ? n : n - 1;
         Vec3 center(0.0f);
         for (const Vec3& p : pts) center += p / float(n);
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; keep_ && i < n; ++i) {
             // Average the sides of the segments meeting at the point so joints close.
             Vec3 side(0.0f);
             const bool hasPrev = l.loop || i > 0, hasNext = l.loop || i + 1 < n;
@@ -609,13 +706,14 @@ private:
         Item it = DynamicItem(l.material ? ToBlend(l.material->blend) : Blend::Alpha, DynamicMode::Textured, tex,
                               glm::dot(center - eye_, forward_));
         if (it.blend == Blend::Opaque) it.blend = Blend::Alpha;
+        if (!keep_) CountQuads(segments);
         float u = 0.0f;
-        for (size_t i = 0; i < segments; ++i) {
+        for (size_t i = 0; keep_ && i < segments; ++i) {
             const size_t j = (i + 1) % n;
             const float du = glm::length(pts[j] - pts[i]) / std::max(l.width, 1e-4f);
             const Vec3 p[4] = {pts[i] - sides[i], pts[j] - sides[j], pts[j] + sides[j], pts[i] + sides[i]};
             const Vec2 uv[4] = {{u, 0}, {u + du, 0}, {u + du, 1}, {u, 1}};
-            AddQuad(s_.scratchVertices, p, uv, color);
+            Quad(p, uv, color);
             u += du;
         }
         ++s_.stats.objects;
@@ -637,7 +735,8 @@ private:
         Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr, glm::dot(Vec3(m[3]) - eye_, forward_));
         it.font = font;
         it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
-        s_.scratchVertices.insert(s_.scratchVertices.end(), quads.vertices.begin(), quads.vertices.end());
+        if (keep_) s_.scratchVertices.insert(s_.scratchVertices.end(), quads.vertices.begin(), quads.vertices.end());
+        s_.scratchVertexCount += uint32_t(quads.vertices.size());
         ++s_.stats.objects;
         Finish(it, s_.transparent);
     }
@@ -646,12 +745,16 @@ private:
         Item it = DynamicItem(b.additive ? Blend::Additive : Blend::Alpha,
                               b.texture ? DynamicMode::Textured : DynamicMode::SoftDot, b.texture,
                               glm::dot(b.position - eye_, forward_));
-        const float a = b.rotationDegrees * kDeg2Rad, c = std::cos(a), s = std::sin(a);
-        const Vec3 r = (c * right_ + s * up_) * (b.size * 0.5f);
-        const Vec3 u = (-s * right_ + c * up_) * (b.size * 0.5f);
-        const Vec3 p[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
-        static constexpr Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        AddQuad(s_.scratchVertices, p, uv, b.color);
+        if (keep_) {
+            const float a = b.rotationDegrees * kDeg2Rad, c = std::cos(a), s = std::sin(a);
+            const Vec3 r = (c * right_ + s * up_) * (b.size * 0.5f);
+            const Vec3 u = (-s * right_ + c * up_) * (b.size * 0.5f);
+            const Vec3 p[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
+            static constexpr Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            Quad(p, uv, b.color);
+        } else {
+            CountQuads(1);
+        }
         Finish(it, s_.boards);
     }
 
@@ -663,7 +766,7 @@ private:
         Item it = DynamicItem(Blend::Alpha, DynamicMode::Textured, q.texture, 0.0f);
         const Vec3 p[4] = {{lo.x, lo.y, 0}, {hi.x, lo.y, 0}, {hi.x, hi.y, 0}, {lo.x, hi.y, 0}};
         const Vec2 uv[4] = {q.uvMin, {uMax, q.uvMin.y}, {uMax, q.uvMax.y}, {q.uvMin.x, q.uvMax.y}};
-        AddQuad(s_.scratchVertices, p, uv, q.color);
+        Quad(p, uv, q.color);
         EmitNow(it);
     }
 
@@ -683,19 +786,34 @@ private:
         Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr, 0.0f);
         it.font = font;
         it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
-        for (const GlyphQuad& g : *glyphs) {
+        if (!keep_) CountQuads(glyphs->size());
+        for (size_t i = 0; keep_ && i < glyphs->size(); ++i) {
+            const GlyphQuad& g = (*glyphs)[i];
             const Vec3 p[4] = {{x + g.min.x, y + g.min.y, 0},
                                {x + g.max.x, y + g.min.y, 0},
                                {x + g.max.x, y + g.max.y, 0},
                                {x + g.min.x, y + g.max.y, 0}};
             const Vec2 uv[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
-            AddQuad(s_.scratchVertices, p, uv, t.color);
+            Quad(p, uv, t.color);
         }
         EmitNow(it);
     }
 
     /// Appends the item to the frame, joining the previous command when nothing but the data differs.
     void Emit(const Item& it) {
+        FrameList& f = s_.frame;
+        if (keep_ && it.mesh) {
+            f.instances.push_back(s_.scratchInstances[it.first]);
+        } else if (keep_) {
+            f.vertices.insert(f.vertices.end(), s_.scratchVertices.begin() + it.first,
+                              s_.scratchVertices.begin() + it.first + it.count);
+        }
+        Command(it, it.mesh ? 1 : it.count);
+    }
+
+    /// Covers the next `count` instances (a mesh item) or vertices in the state of `it`, joining
+    /// the previous command when nothing but the data differs.
+    void Command(const Item& it, uint32_t count) {
         if (it.texture)
             for (auto& [texture, shown] : s_.targets) shown = shown || texture == it.texture;
         FrameList& f = s_.frame;
@@ -705,17 +823,9 @@ private:
                                last->doubleSided == it.doubleSided && last->outline == it.outline &&
                                last->clipped == it.clipped && std::equal(it.clip, it.clip + 4, last->clip) &&
                                last->colorWrite == it.colorWrite && last->fogPerVertex == it.fogPerVertex;
-        uint32_t first = 0, count = 0;
-        if (it.mesh) {
-            first = uint32_t(f.instances.size());
-            count = 1;
-            f.instances.push_back(s_.scratchInstances[it.first]);
-        } else {
-            first = uint32_t(f.vertices.size());
-            count = it.count;
-            f.vertices.insert(f.vertices.end(), s_.scratchVertices.begin() + it.first,
-                              s_.scratchVertices.begin() + it.first + it.count);
-        }
+        uint32_t& covered = it.mesh ? s_.instanceCount : s_.vertexCount;
+        const uint32_t first = covered;
+        covered += count;
         if (sameState && last->first + last->count == first) {
             last->count += count;
             return;
@@ -741,6 +851,7 @@ private:
     State& s_;
     Vec3 forward_{0, 0, 1}, right_{1, 0, 0}, up_{0, 1, 0}, eye_{0.0f};
     bool orthographic_ = false;
+    bool keep_ = true;
 };
 
 // [SECTION] captures and screenshots
@@ -804,6 +915,8 @@ void RenderFrame() {
     s.stats = {};
     s.frame.width = Screen::Width();
     s.frame.height = Screen::Height();
+    s.instanceCount = s.vertexCount = 0;
+    const bool keepData = s.backend->ReadsFrameData();
     FrameBuilder builder(s);
     Camera::Active(s.cameras);
     s.targets.clear();
@@ -813,8 +926,8 @@ void RenderFrame() {
     const Lighting lighting = SceneLighting();
     const size_t firstScreenPass = s.frame.passes.size();
     for (const Camera* cam : s.cameras)
-        if (!cam->targetTexture) builder.CameraPass(*cam, lighting);
-    builder.ScreenPass();
+        if (!cam->targetTexture) builder.CameraPass(*cam, lighting, keepData);
+    builder.ScreenPass(keepData);
     const size_t firstTargetPass = s.frame.passes.size();
     // A view into a texture is drawn only in frames where something drawn shows that texture
     // (a station's patient shows the heal camera's view; on the open track nothing does). The
@@ -828,7 +941,9 @@ void RenderFrame() {
         if (wanted == s.targets.end()) continue;
         const size_t commandsAt = s.frame.commands.size(), instancesAt = s.frame.instances.size(),
                      verticesAt = s.frame.vertices.size();
-        builder.CameraPass(**cam, lighting);
+        // Built whole even when the frame is only counted: whether it is drawn at all depends on
+        // its data being what the texture holds.
+        builder.CameraPass(**cam, lighting, true);
         // Unchanged since it was last drawn: the texture shows this frame's view already.
         if (DrawnAlready(s, (*cam)->targetTexture, commandsAt, instancesAt, verticesAt)) {
             s.frame.passes.pop_back();
