@@ -1,5 +1,6 @@
 #include "engine/audio/RegisterTypes.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SoundAssets.h"
@@ -12,7 +13,7 @@ void RegisterTypes() {
         RegisterComponent<AudioSource>("AudioSource");
         RegisterComponent<AudioListener>("AudioListener");
         Level::RegisterAssetCategory("sounds", SoundAssets::Load);
-        Level::RegisterSetting("audio", SoundAssets::ReadSettings);
+        Level::RegisterSetting("audio", SoundAssets::ReadSettings, [] { Audio::SetLevelVolume(1.0f, false); });
         return true;
     }();
     (void)once;

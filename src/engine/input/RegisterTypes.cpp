@@ -5,6 +5,8 @@
 
 namespace engine::input {
 
-void RegisterTypes() { Level::RegisterSetting("input", Input::ReadSettings); }
+void RegisterTypes() {
+    Level::RegisterSetting("input", Input::ReadSettings, [] { Input::Settings() = AxisSettings{}; });
+}
 
 }  // namespace engine::input

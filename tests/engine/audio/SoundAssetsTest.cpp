@@ -66,6 +66,13 @@ TEST_F(SoundAssetsTest, ABadSoundIsALevelErrorAtItsPointer) {
         << wrongName;
     const std::string badSetting = LoadError(Level("{}", "[]", R"({"audio": {"volume": 2}})"));
     EXPECT_NE(badSetting.find("/settings/audio/volume: expected a gain from 0 to 1"), std::string::npos) << badSetting;
+
+    // A level's mute is its own: the next level that says nothing of sound starts heard.
+    LoadLevel(Level("{}", "[]", R"({"audio": {"muted": true}})"));
+    EXPECT_TRUE(engine::Audio::IsMuted());
+    scene.Clear();
+    LoadLevel(Level("{}"));
+    EXPECT_FALSE(engine::Audio::IsMuted());
 }
 
 TEST_F(SoundAssetsTest, SoundsAreBakedOnceAndKeptAcrossReloads) {

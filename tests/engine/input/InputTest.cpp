@@ -189,6 +189,13 @@ TEST_F(InputSettingsTest, LevelSettingsChangeTheAxisRatesAndRejectBadValues) {
     EXPECT_NEAR(Input::GetAxis("Horizontal"), 2 * 6.0f * dt, 1e-5f);
     scene.Clear();
 
+    // The next level that says nothing of its axes gets the defaults, not the last level's rates.
+    LoadLevel(R"({"format": "runner-level/1"})");
+    EXPECT_EQ(Input::Settings().rise, AxisSettings{}.rise);
+    EXPECT_EQ(Input::Settings().fall, AxisSettings{}.fall);
+    EXPECT_EQ(Input::Settings().snap, AxisSettings{}.snap);
+    scene.Clear();
+
     struct Case {
         const char* settings;
         const char* message;
