@@ -10,6 +10,13 @@ namespace engine::detail {
 
 CollisionWorld::Impl::MemoryFirst::MemoryFirst() { InstallBulletMemory(); }
 
+btDefaultCollisionConstructionInfo CollisionWorld::Impl::SmallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 16;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
+    return info;
+}
+
 CollisionWorld::Impl::Impl() : changes(TransformChanges::AddReader()) {
     boxSphere.m_swapped = true;
     dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);

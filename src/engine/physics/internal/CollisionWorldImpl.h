@@ -59,7 +59,10 @@ struct CollisionWorld::Impl {
     struct MemoryFirst {
         MemoryFirst();
     } memoryFirst;  // before any Bullet member allocates
-    btDefaultCollisionConfiguration configuration;
+    // Bullet's default pools hold 4096 manifolds and algorithms, about 5 MB written through at
+    // start; queries keep one or two alive at a time, and more come from the recycling heap.
+    static btDefaultCollisionConstructionInfo SmallPools();
+    btDefaultCollisionConfiguration configuration{SmallPools()};
     btCollisionDispatcher dispatcher{&configuration};
     QueryTree queryTree;
     btCollisionWorld world{&dispatcher, &queryTree, &configuration};
