@@ -14,6 +14,8 @@
 #include "app/CommandLine.h"
 #include "app/Runner.h"
 #include "engine/core/Log.h"
+#include "engine/level/Level.h"
+#include "engine/level/LevelManager.h"
 #include "engine/platform/SystemFonts.h"
 #include "support/TempPath.h"
 
@@ -135,6 +137,26 @@ TEST(DefaultLevel, ADragMovesTheAvatarSideways) {
     const Json* player = Object(run.dump, "Player");
     EXPECT_LT(float(player->at("position")[0]), -0.5f);
     EXPECT_NEAR(float(player->at("rotation")[3]), 1.0f, 1e-4f) << "a drag never turns the avatar";
+}
+
+// A hot reload swaps in the objects its check built; the run after it must not tell.
+TEST(DefaultLevel, AReloadOfTheCheckedLevelPlaysOnAsOneLoadedFromScratch) {
+    const auto play = [](bool checked) {
+        engine::Log::SetQuiet(true);
+        std::ostringstream out, err;
+        app::Session session(app::ParseCommandLine({"--headless", "--seed", "5", "--frames", "450"}), out, err);
+        EXPECT_TRUE(session.Open()) << err.str();
+        for (int i = 0; i < 90; ++i) session.Step();
+        const engine::LevelSource source = engine::LevelManager::StartLevel();
+        if (checked) engine::Level::Check(source);
+        engine::Level::Reload(session.scene(), source);
+        while (session.Step()) {
+        }
+        return session.DumpText();
+    };
+    const std::string scratch = play(false), swapped = play(true);
+    EXPECT_GT(scratch.size(), 10000u);
+    EXPECT_TRUE(scratch == swapped) << "the dumps differ";
 }
 
 TEST(Runner, FramesZeroDumpsTheLoadedLevelAndBadInputExitsWithTwo) {

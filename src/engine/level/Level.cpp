@@ -58,12 +58,17 @@ RunningLevel& Running() {
 
 /// What the last Check parsed and built, for the Load of the same text that follows it (a hot
 /// reload checks a file before it swaps it in): that load then neither parses the text nor
-/// builds the assets again. Kept only while the files the assets came from stay unchanged.
+/// builds the assets and objects again, but takes the check's objects into its scene and brings
+/// them to life there. Kept only while the files the assets came from stay unchanged.
 struct CheckedLevel {
     std::string name, text;
     fs::path folder;
     std::shared_ptr<const Json> root;
     std::map<std::string, std::shared_ptr<void>> built;
+    // The objects, which ran no hook; their components may point into `curves`' nodes.
+    std::unique_ptr<Scene> scene;
+    std::map<std::string, Curve> curves;
+    std::unordered_map<uint64_t, Level::ObjectOrigin> origins;
     std::vector<std::pair<fs::path, std::optional<fs::file_time_type>>> files;
 
     bool Matches(const LevelSource& source) const {
@@ -80,7 +85,8 @@ struct CheckedLevel {
     }
 };
 CheckedLevel& Checked() {
-    static CheckedLevel checked;
+    // Never destroyed: a scene kept at exit would free its components after the registries.
+    static CheckedLevel& checked = *new CheckedLevel;
     return checked;
 }
 
@@ -95,12 +101,18 @@ public:
 
     bool CheckOnly() const override { return checkOnly_; }
 
+    /// Builds the level. A check leaves its objects built, without hooks, in its scratch scene
+    /// (Level::Check keeps it); the Load of the same text takes them into its own scene.
     void Run() {
         CheckedLevel& checked = Checked();
         std::shared_ptr<const Json> parsed;
+        std::unique_ptr<Scene> built;
         if (!checkOnly_ && checked.Matches(source_)) {
             parsed = std::move(checked.root);
             built_ = std::move(checked.built);
+            built = std::move(checked.scene);
+            curves_ = std::move(checked.curves);
+            origins_ = std::move(checked.origins);
             for (const auto& [path, stamp] : checked.files) files_.push_back(path);
         } else {
             parsed = std::make_shared<const Json>(ParseJson(source_.text, file_));
@@ -128,6 +140,13 @@ public:
             Step step(*this, "settings");
             ReadSettings(root["settings"]);
         }
+        if (built) {
+            // Checked a moment ago: only the settings were left to apply.
+            scene_.BeginBatch();
+            AdoptChecked(*built);
+            Finish();
+            return;
+        }
         if (root.contains("assets")) {
             Step step(*this, "assets");
             ReadAssets(root["assets"]);
@@ -151,24 +170,17 @@ public:
         }
         if (checkOnly_) {
             scene_.EndBatchWithoutHooks();
-            scene_.Clear();
             checked.name = source_.name;
             checked.text = source_.text;
             checked.folder = source_.folder;
             checked.root = std::move(parsed);
             checked.built = std::move(built_);
+            checked.curves = std::move(curves_);
+            checked.origins = std::move(origins_);
             for (const fs::path& f : files_) checked.files.emplace_back(f, CheckedLevel::StampOf(f));
             return;
         }
-        RunningLevel& running = Running();
-        running.source = source_;
-        running.files.clear();
-        if (!source_.file.empty()) running.files.push_back(source_.file);
-        running.files.insert(running.files.end(), files_.begin(), files_.end());
-        running.curves = std::move(curves_);
-        running.assets = std::move(built_);
-        running.origins = std::move(origins_);
-        scene_.EndBatch();
+        Finish();
     }
 
     void RequestObject(std::string path, std::function<std::string(SceneObject&)> assign) override {
@@ -202,6 +214,29 @@ public:
     }
 
 private:
+    /// The check's objects join the scene's batch with the ids this load gives them.
+    void AdoptChecked(Scene& built) {
+        const uint64_t offset = scene_.AdoptBatch(built);
+        if (offset == 0) return;
+        std::unordered_map<uint64_t, Level::ObjectOrigin> moved;
+        moved.reserve(origins_.size());
+        for (auto& [id, origin] : origins_) moved.emplace(id + offset, std::move(origin));
+        origins_ = std::move(moved);
+    }
+
+    /// The loaded level becomes the running one, and its objects come to life.
+    void Finish() {
+        RunningLevel& running = Running();
+        running.source = source_;
+        running.files.clear();
+        if (!source_.file.empty()) running.files.push_back(source_.file);
+        running.files.insert(running.files.end(), files_.begin(), files_.end());
+        running.curves = std::move(curves_);
+        running.assets = std::move(built_);
+        running.origins = std::move(origins_);
+        scene_.EndBatch();
+    }
+
     struct Request {
         std::string path;
         std::string pointer;
@@ -530,9 +565,12 @@ void Check(const LevelSource& source) {
         if (running) running->MakeCurrent();
     };
     try {
-        Scene scratch;
-        Loader loader(source, scratch, true);
+        auto scratch = std::make_unique<Scene>();
+        Loader loader(source, *scratch, true);
         loader.Run();
+        // Without a running scene nothing will take the objects, and the scratch scene, current
+        // since it was made, must not outlive the check.
+        if (running) Checked().scene = std::move(scratch);
     } catch (...) {
         restore();
         throw;

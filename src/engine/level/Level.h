@@ -61,8 +61,9 @@ void Reload(Scene& scene, const LevelSource& source);
 
 /// Reads and checks `source` completely, as Load does, in a scratch scene that runs no hook;
 /// the running scene, its layers and its settings are left as they were. Throws LevelError.
-/// The next Load (or Reload) of the same source takes the parsed text and the built assets
-/// from here instead of making them again, unless a file they were read from has changed.
+/// The next Load (or Reload) of the same source takes the parsed text, the built assets and,
+/// when a scene was running at the check, the built objects from here instead of making them
+/// again (only their hooks run then), unless a file they were read from has changed.
 void Check(const LevelSource& source);
 
 /// Where an object of the running level came from in its file.

@@ -212,6 +212,36 @@ void Scene::MarkTemplate(SceneObject& root) {
     });
 }
 
+uint64_t Scene::AdoptBatch(Scene& built) {
+    ENGINE_ASSERT(batchDepth_ > 0, "AdoptBatch outside a batch");
+    ENGINE_ASSERT(built.batchDepth_ == 0 && built.startQueue_.empty() && built.pendingDestroy_.empty(),
+                  "AdoptBatch takes a scene whose objects ran no hook");
+    ENGINE_ASSERT(built.CreatedCount() == built.objects_.size(), "AdoptBatch takes a scene that destroyed nothing");
+    // A fresh scene numbers from 1; its objects take the ids a load here would have given them.
+    const uint64_t offset = nextId_ - 1;
+    objects_.reserve(objects_.size() + built.objects_.size());
+    for (std::unique_ptr<SceneObject>& o : built.objects_) {
+        o->scene_ = this;
+        o->id_ += offset;
+        batch_.push_back(o.get());
+        objects_.push_back(std::move(o));
+    }
+    nextId_ += built.nextId_ - 1;
+    roots_.insert(roots_.end(), built.roots_.begin(), built.roots_.end());
+    templates_.insert(templates_.end(), built.templates_.begin(), built.templates_.end());
+    for (Component* c : built.components_) Track(*c);
+    // Layer moves made while they were built counted in the other scene's stamps.
+    for (int layer = 0; layer < Layers::kCount; ++layer) TouchLayer(layer);
+    built.objects_.clear();
+    built.roots_.clear();
+    built.templates_.clear();
+    built.components_.clear();
+    built.updaters_.clear();
+    for (ComponentList& l : built.lists_) l.items.clear();
+    TreeChanged();
+    return offset;
+}
+
 ComponentList& Scene::ListOf(std::type_index type, ComponentList::Match matches) {
     for (ComponentList& l : lists_)
         if (l.type == type) return l;

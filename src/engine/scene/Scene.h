@@ -64,6 +64,10 @@ public:
     void EndBatchWithoutHooks();
     /// Marks an object (and its subtree) created in the current batch as a template.
     void MarkTemplate(SceneObject& root);
+    /// Moves every object of `built` (a fresh scene whose objects ran no hook, as a level check
+    /// leaves it) into this scene's open batch, in creation order, numbered on from this scene's
+    /// last id; `built` is left empty. Returns what was added to each moved object's id.
+    uint64_t AdoptBatch(Scene& built);
 
     /// Copies `source`'s tree under `parent` (null = root). keepWorld keeps the source's world
     /// placement, else its local values. An active clone's OnCreate runs before this returns.

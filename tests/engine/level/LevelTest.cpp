@@ -204,6 +204,28 @@ TEST(JsonDepth, NestingIsReadUpToItsBoundAndRefusedOneLevelPast) {
     }
 }
 
+TEST(JsonText, DocumentsAreTheLibrarysOwnAndARepeatedKeyKeepsItsPlaceWithTheLastValue) {
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i % 25) + "\": [" + std::to_string(i) + "],";
+    many += "\"last\": {}}";
+    const std::string cases[] = {
+        R"({"b": 1, "a": [true, null, -2, 18446744073709551615, 0.5, "t\u00e9"], "c": {"d": {"e": []}}})",
+        R"([[], {}, [[1], {"x": [2, {"y": 3}]}], "s"])",
+        R"(// a comment
+           {"a": 1, "b": 2, "a": {"z": 3}, "c": 4, "b": 5})",
+        many,
+        "7",
+        R"("alone")",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const Json expected = Json::parse(text, nullptr, true, true);
+        const Json parsed = ParseJson(text, "case.json");
+        EXPECT_EQ(parsed, expected);
+        EXPECT_EQ(parsed.dump(), expected.dump()) << "members keep the library's order";
+    }
+}
+
 TEST_F(LevelTest, ComponentReferenceNeedsTheComponent) {
     const std::string text = R"({"format": "runner-level/1", "scene": [
         {"name": "A", "components": [{"type": "Holder2"}]}]})";
@@ -296,6 +318,53 @@ TEST_F(LevelTest, ReloadBuildsAFreshLevelAtTheEndOfTheFrame) {
     EXPECT_FALSE(old);
     ASSERT_NE(scene.Find("Player"), nullptr);
     EXPECT_EQ(scene.Find("Player")->GetComponent<Runner>()->verSpeed, 8.0f);
+}
+
+TEST_F(LevelTest, AReloadOfTheCheckedTextTakesTheCheckedObjectsAsALoadWouldMakeThem) {
+    const LevelSource source = LevelSource::Embedded("levels/x.json", kGood);
+    LevelManager::SetStartLevel(source);
+    Level::Load(source, scene);
+    // The dump with every id counted from the level's first object, references' ids included.
+    const auto dumpFromFirstId = [this] {
+        Json dump = StateDump::Build(scene, 0, 0.0);
+        const uint64_t first = dump["objects"][0]["id"].get<uint64_t>();
+        const std::function<void(Json&)> relabel = [&](Json& j) {
+            if (j.is_object() && j.contains("id")) j["id"] = j["id"].get<uint64_t>() - first;
+            if (j.is_structured())
+                for (Json& child : j) relabel(child);
+        };
+        relabel(dump);
+        return std::pair(dump, first);
+    };
+    Level::Reload(scene, source);
+    const auto [fresh, freshFirst] = dumpFromFirstId();
+    Level::Check(source);
+    Level::Reload(scene, source);
+    const auto [swapped, swappedFirst] = dumpFromFirstId();
+    EXPECT_EQ(swapped, fresh);
+    EXPECT_EQ(swappedFirst, freshFirst + scene.ObjectCount()) << "numbered on from the level before, as a load numbers";
+
+    SceneObject* player = scene.Find("Player");
+    ASSERT_NE(player, nullptr);
+    const Runner* r = player->GetComponent<Runner>();
+    EXPECT_EQ(r->created, 1) << "hooks run once, in the running scene";
+    EXPECT_EQ(r->barrel.Get(), &scene.Find("Player/Guns/Gun0")->transform());
+    EXPECT_NEAR(r->curve.Evaluate(1.0f), 1.0f, 1e-6f);
+    ASSERT_NE(Level::OriginOf(*player), nullptr);
+    EXPECT_EQ(Level::OriginOf(*player)->pointer, "/scene/0");
+    EXPECT_EQ(Level::OriginOf(*scene.Find("Camera"))->pointer, "/scene/1");
+    std::vector<const Runner*> runners;
+    for (const Runner* each : Scene::All<Runner>()) runners.push_back(each);
+    EXPECT_EQ(runners, (std::vector<const Runner*>{r, scene.Find("Camera")->GetComponent<Runner>(),
+                                                   scene.Find("Sleeper")->GetComponent<Runner>()}))
+        << "the scene's lists hold the taken components in order, templates left out";
+    ASSERT_TRUE(r->target);
+    EXPECT_TRUE(r->target->IsTemplate());
+    SceneObject& bullet = Scene::Clone(*r->target);
+    EXPECT_EQ(bullet.GetComponent<Runner>()->target.Get(), &bullet.transform().GetChild(0).gameObject());
+    EXPECT_EQ(bullet.GetComponent<Runner>()->created, 1);
+    Step();
+    EXPECT_TRUE(scene.Find("Player")) << "the checked objects belong to the running scene";
 }
 
 namespace {
