@@ -1,6 +1,6 @@
-// Counts every global operator new of the test binary that links AllocationCounter.cpp (which
-// replaces them): for tests that prove steady play allocates nothing. Link it only into a
-// binary of its own.
+// Counts every heap allocation of the test binary that links AllocationCounter.cpp (operator new,
+// malloc, calloc, realloc and the aligned forms): for tests that prove steady play allocates
+// nothing. Link it only into a binary of its own.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 namespace testing_support {
 
-/// Calls of any global operator new since the program started.
+/// Heap allocations of any kind since the program started.
 std::size_t AllocationCount();
 
 /// While on, each allocation also notes its call site (a hash of the innermost return
