@@ -2,7 +2,10 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -18,13 +21,19 @@ namespace engine::detail {
 namespace {
 
 // Bullet frees and re-allocates the same few sizes every frame while objects move (a tree node
-// per leaf that changes tree, a proxy per collider switched on); arrays only ever grow. Small
-// blocks are therefore recycled by size class, large ones go straight to the system. Bullet
-// runs on the frame loop's thread only, so the lists take no lock.
+// per leaf that changes tree, a proxy per collider switched on), and a tree's rebuild takes a
+// list of all its leaves for a moment. Small blocks are therefore recycled by size class of 16
+// bytes, larger ones by power of two; only blocks aligned past 16 bytes go straight to the
+// system. Bullet runs on the frame loop's thread only, so the lists take no lock.
 constexpr size_t kGranule = 16;
 constexpr size_t kMaxSmall = 2048;
-constexpr size_t kClasses = kMaxSmall / kGranule;
-constexpr uint32_t kLarge = 0xffffffffu;
+constexpr size_t kSmallClasses = kMaxSmall / kGranule;
+// Large classes hold 2^k bytes, from just past the small ones up to what a size_t can ask for.
+constexpr size_t kFirstLargeShift = 12;
+constexpr size_t kClasses = kSmallClasses + 64 - kFirstLargeShift;
+constexpr uint32_t kDirect = 0xffffffffu;
+// What Bullet asks for in one piece at least this large is an array of its own.
+constexpr size_t kArrayFrom = 512;
 // Every block starts with 16 bytes: the free-list link (while free) and the header.
 constexpr size_t kPrefix = 16;
 
@@ -38,36 +47,72 @@ struct FreeBlock {
 };
 
 FreeBlock* freeLists[kClasses] = {};
+size_t made[kClasses] = {};     // blocks of each class taken from the system, free or handed out
+size_t freeNow[kClasses] = {};  // blocks of each class on its free list
 uint64_t systemAllocations = 0;
 
 Header* HeaderOf(void* user) { return reinterpret_cast<Header*>(static_cast<char*>(user) - sizeof(Header)); }
 
+size_t ClassOf(size_t size) {
+    if (size <= kMaxSmall) return (size - 1) / kGranule;
+    const size_t shift = size_t(std::bit_width(size - 1));
+    return kSmallClasses + std::max(shift, kFirstLargeShift) - kFirstLargeShift;
+}
+
+size_t BytesOf(size_t sizeClass) {
+    if (sizeClass < kSmallClasses) return (sizeClass + 1) * kGranule;
+    return size_t(1) << (sizeClass - kSmallClasses + kFirstLargeShift);
+}
+
+/// A new block of the class from the system, not yet on a list; null when the system has none.
+char* MakeBlock(size_t sizeClass) {
+    // malloc's blocks are 16-aligned on every platform we build for.
+    char* base = static_cast<char*>(std::malloc(kPrefix + BytesOf(sizeClass)));
+    if (!base) return nullptr;
+    ++systemAllocations;
+    ++made[sizeClass];
+    return base;
+}
+
+void PutBack(char* base, size_t sizeClass) {
+    RUNNER_POISON(base + kPrefix, BytesOf(sizeClass));
+    auto* block = reinterpret_cast<FreeBlock*>(base);
+    block->next = freeLists[sizeClass];
+    freeLists[sizeClass] = block;
+    ++freeNow[sizeClass];
+}
+
 void* Allocate(size_t size, int alignment) {
     const size_t align = alignment > int(kPrefix) ? size_t(alignment) : kPrefix;
     if (size == 0) size = 1;
-    if (size <= kMaxSmall && align == kPrefix) {
-        const size_t sizeClass = (size - 1) / kGranule;
-        const size_t bytes = (sizeClass + 1) * kGranule;
+    if (align == kPrefix && size <= (size_t(1) << 62)) {
+        const size_t sizeClass = ClassOf(size);
+        // An array may take a larger free block: one block reserved for the most a list can
+        // grow to serves every shorter list too. It goes back to its own class. Nodes and shapes
+        // never do, or a few of them would use up the blocks kept for the arrays.
+        size_t from = sizeClass;
+        if (size >= kArrayFrom)
+            while (!freeLists[from] && from + 1 < kClasses) ++from;
         char* base;
-        if (FreeBlock* block = freeLists[sizeClass]) {
-            freeLists[sizeClass] = block->next;
+        if (FreeBlock* block = freeLists[from]) {
+            freeLists[from] = block->next;
+            --freeNow[from];
             base = reinterpret_cast<char*>(block);
+        } else if (!(base = MakeBlock(sizeClass))) {
+            return nullptr;
         } else {
-            // malloc's blocks are 16-aligned on every platform we build for.
-            base = static_cast<char*>(std::malloc(kPrefix + bytes));
-            if (!base) return nullptr;
-            ++systemAllocations;
+            from = sizeClass;
         }
         char* user = base + kPrefix;
-        RUNNER_UNPOISON(user, bytes);
-        *HeaderOf(user) = {uint32_t(sizeClass), uint32_t(kPrefix)};
+        RUNNER_UNPOISON(user, BytesOf(from));
+        *HeaderOf(user) = {uint32_t(from), uint32_t(kPrefix)};
         return user;
     }
     void* base = nullptr;
-    if (posix_memalign(&base, align, align + size) != 0) return nullptr;
+    if (size > SIZE_MAX - align || posix_memalign(&base, align, align + size) != 0) return nullptr;
     ++systemAllocations;
     char* user = static_cast<char*>(base) + align;
-    *HeaderOf(user) = {kLarge, uint32_t(align)};
+    *HeaderOf(user) = {kDirect, uint32_t(align)};
     return user;
 }
 
@@ -75,14 +120,11 @@ void Free(void* user) {
     if (!user) return;
     const Header header = *HeaderOf(user);
     char* base = static_cast<char*>(user) - header.offset;
-    if (header.sizeClass == kLarge) {
+    if (header.sizeClass == kDirect) {
         std::free(base);
         return;
     }
-    RUNNER_POISON(user, (header.sizeClass + 1) * kGranule);
-    auto* block = reinterpret_cast<FreeBlock*>(base);
-    block->next = freeLists[header.sizeClass];
-    freeLists[header.sizeClass] = block;
+    PutBack(base, header.sizeClass);
 }
 
 }  // namespace
@@ -96,5 +138,25 @@ void InstallBulletMemory() {
 }
 
 uint64_t BulletSystemAllocations() { return systemAllocations; }
+
+void ReserveBulletBlocks(size_t size, size_t count) {
+    const size_t sizeClass = ClassOf(size == 0 ? 1 : size);
+    while (made[sizeClass] < count) {
+        char* base = MakeBlock(sizeClass);
+        if (!base) return;  // Bullet's own request will then fail as it would have
+        PutBack(base, sizeClass);
+    }
+}
+
+void KeepSpareBulletBlocks(size_t from, size_t to, size_t count) {
+    if (from == 0) from = 1;
+    for (size_t sizeClass = ClassOf(from); sizeClass <= ClassOf(std::max(from, to)); ++sizeClass) {
+        while (freeNow[sizeClass] < count) {
+            char* base = MakeBlock(sizeClass);
+            if (!base) return;
+            PutBack(base, sizeClass);
+        }
+    }
+}
 
 }  // namespace engine::detail

@@ -4,8 +4,12 @@
 
 namespace engine {
 
+Collider::Collider(Kind kind) : kind_(kind) { detail::CollisionWorld::Get().ColliderMade(); }
+
 Collider::~Collider() {
-    if (body_) detail::CollisionWorld::Get().Release(*this);
+    detail::CollisionWorld& world = detail::CollisionWorld::Get();
+    if (body_) world.Release(*this);
+    world.ColliderGone();
 }
 
 void Collider::OnEnable() { detail::CollisionWorld::Get().Add(*this); }

@@ -64,7 +64,7 @@ public:
     Kind kind() const { return kind_; }
 
 protected:
-    explicit Collider(Kind kind) : kind_(kind) {}
+    explicit Collider(Kind kind);
 
     /// Describes the fields every shape shares; each shape's Describe starts with it.
     template <class T>

@@ -13,6 +13,7 @@
 #include <limits>
 #include <numeric>
 
+#include "BulletMemory.h"
 #include "CollisionWorldImpl.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneObject.h"
@@ -38,6 +39,11 @@ struct ToCallback final : btDbvt::ICollide {
 };
 
 }  // namespace
+
+QueryTree::QueryTree() {
+    // The walks' stack starts at 128 entries and doubles past the depth a balanced tree reaches.
+    stack_.reserve(256);
+}
 
 btBroadphaseProxy* QueryTree::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                           void* userPtr, int group, int mask, btDispatcher*) {
@@ -163,6 +169,18 @@ void QueryTree::Prepare() {
         young_.optimizeTopDown(kBottomUpBelow);
         youngFresh_ = 0;
     }
+}
+
+void QueryTree::Reserve(size_t count) {
+    movers_.reserve(count);
+    for (std::vector<float>& v : moverBounds_) v.reserve(count);
+    moverHits_.reserve(count);
+    settled_.reserve(count);
+    // A rebuild lists its tree's leaves for a moment, beside the world's own list of objects,
+    // which has just been given room for as many.
+    ReserveBulletBlocks(count * sizeof(btDbvtNode*), 2);
+    // The young tree is rebuilt from 8 leaves up, its list of them in the small classes.
+    KeepSpareBulletBlocks(8 * sizeof(btDbvtNode*), std::min<size_t>(count, 256) * sizeof(btDbvtNode*), 1);
 }
 
 void QueryTree::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,

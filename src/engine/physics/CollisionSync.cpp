@@ -54,6 +54,14 @@ void BodyTable::ReuseReleased() {
     releasedIds_.clear();
 }
 
+void BodyTable::Reserve(size_t count) {
+    bodies.reserve(count);
+    members.reserve(count);
+    placed.reserve(count);
+    freeIds_.reserve(count);
+    releasedIds_.reserve(count);
+}
+
 void CollisionWorld::Impl::SyncChanged() {
     TransformChanges::Take(changes, [this](Transform& t) {
         for (Body* b = byTransform.Find(&t); b; b = b->nextOnTransform) Queue(*b);

@@ -2,6 +2,8 @@
 // in CollisionWorldImpl.h.
 #include "CollisionWorld.h"
 
+#include <algorithm>
+
 #include "BulletMemory.h"
 #include "CollisionWorldImpl.h"
 #include "engine/core/Assert.h"
@@ -43,6 +45,29 @@ void CollisionWorld::Reset() {
     ENGINE_ASSERT(impl_->bodyCount == 0, "the collision world is started over while colliders are alive");
     impl_.reset();
     impl_ = std::make_unique<Impl>();
+}
+
+void CollisionWorld::ColliderMade() {
+    Impl& w = *impl_;
+    ++w.existing;
+    // Each collider in Bullet's trees is a leaf and at most one node above it.
+    ReserveBulletBlocks(sizeof(btDbvtNode), 2 * w.existing);
+    if (w.existing > w.roomFor) w.Reserve(std::max<size_t>(64, 2 * w.existing));
+}
+
+void CollisionWorld::ColliderGone() { --impl_->existing; }
+
+void CollisionWorld::Impl::Reserve(size_t count) {
+    roomFor = count;
+    queue.reserve(count);
+    overlapCandidates.reserve(count);
+    overlapFound.reserve(count);
+    castCandidates.reserve(count);
+    table.Reserve(count);
+    byTransform.Reserve(count);
+    finder.Reserve(count);
+    world.getCollisionObjectArray().reserve(int(count));
+    queryTree.Reserve(count);
 }
 
 const std::vector<TriggerPair>& CollisionWorld::FindTriggerPairs() {

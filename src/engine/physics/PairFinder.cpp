@@ -240,9 +240,11 @@ void PairFinder::AddToStill() {
             for (auto it = first; it != last; ++it)
                 list.entries.insert(std::upper_bound(list.entries.begin(), list.entries.end(), *it, byLoZ), *it);
         } else {
+            // Merged aside and copied back rather than swapped: each list keeps the room it was
+            // given, and the scratch list its own.
             stillScratch_.resize(list.entries.size() + size_t(last - first));
             std::merge(list.entries.begin(), list.entries.end(), first, last, stillScratch_.begin(), byLoZ);
-            list.entries.swap(stillScratch_);
+            list.entries.assign(stillScratch_.begin(), stillScratch_.end());
         }
         stillFilled_ |= uint64_t(1) << li;
     }
@@ -301,6 +303,17 @@ void PairFinder::FindNewPairs() {
             if (MayPair(meets, m, e) && p.lo.z <= m.hiZ && m.loZ <= p.hi.z && OverlapXY(m, e)) consider(m.id, id);
         }
     }
+}
+
+void PairFinder::Reserve(size_t count) {
+    for (auto* v : {&touchedAt_, &stillLeaving_, &sortKeys_, &sortScratch_}) v->reserve(count);
+    for (auto* v : {&inStill_, &stillList_}) v->reserve(count);
+    for (auto* v : {&touched_, &lastTouched_, &longStill_}) v->reserve(count);
+    for (auto* v : {&stillScratch_, &stillAdded_, &moving_, &movingScratch_}) v->reserve(count);
+    stillLoZ_.reserve(count);
+    // A list of a layer that has held colliders can come to hold them all (and its gaps).
+    for (StillList& list : still_)
+        if (list.entries.capacity() > 0) list.entries.reserve(count);
 }
 
 void PairFinder::Grow(size_t count) {

@@ -99,6 +99,8 @@ public:
     void Release(uint32_t id, PairFinder& finder);
     /// After a report: the ids released before it may be taken again.
     void ReuseReleased();
+    /// Room for `count` bodies.
+    void Reserve(size_t count);
 
     std::vector<Body*> bodies;
     std::vector<Member> members;

@@ -25,6 +25,11 @@ public:
     /// begin again. No collider may be alive.
     void Reset();
 
+    /// A collider was made (loaded, cloned or added), in the world or not yet: the world makes
+    /// room for every collider that exists, so that switching pooled ones on in the middle of
+    /// play never grows its lists. ColliderGone: one was destroyed.
+    void ColliderMade();
+    void ColliderGone();
     /// The collider joins the world with a new membership (OnEnable).
     void Add(Collider& collider);
     /// The collider leaves the world; its pairs end (OnDisable).

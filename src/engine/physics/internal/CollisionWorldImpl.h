@@ -78,6 +78,11 @@ struct CollisionWorld::Impl {
     size_t colliders = 0;
     /// Bodies alive, in the world or not: a world with none may be started over.
     size_t bodyCount = 0;
+    /// Collider components that exist, and how many the lists below have room for.
+    size_t existing = 0;
+    size_t roomFor = 0;
+    /// Room in every list that grows with the colliders in the world, for `count` of them.
+    void Reserve(size_t count);
 
     // --- sync (CollisionSync.cpp)
     std::vector<Body*> queue;  // to sync before the next query or report

@@ -87,6 +87,8 @@ public:
 
     /// Room for ids below `count`; new ids start untouched and out of the still lists.
     void Grow(size_t count);
+    /// Room in every list for `count` colliders, so that none grows while they move and settle.
+    void Reserve(size_t count);
     /// The id joined, changed, moved or left since the last report.
     void Touch(uint32_t id);
 

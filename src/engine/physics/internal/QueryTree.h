@@ -32,6 +32,7 @@ struct QueryProxy : btBroadphaseProxy {
 /// every frame never costs a tree update. Bullet never computes pairs here.
 class QueryTree final : public btBroadphaseInterface {
 public:
+    QueryTree();
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int group, int mask, btDispatcher* dispatcher) override;
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
@@ -53,6 +54,8 @@ public:
     void SettleMovers();
     /// Rebuilds and merges the trees as they need it; before each query.
     void Prepare();
+    /// Room for `count` colliders: as movers, and in the trees' rebuilds.
+    void Reserve(size_t count);
     int Depth() const { return std::max(btDbvt::maxdepth(tree_.m_root), btDbvt::maxdepth(young_.m_root)); }
     size_t MoverCount() const { return movers_.size(); }
 

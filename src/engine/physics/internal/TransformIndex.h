@@ -70,6 +70,11 @@ public:
         }
     }
 
+    /// Room for `count` transforms without growing.
+    void Reserve(size_t count) {
+        while (slots_.size() < 2 * count) Grow();
+    }
+
 private:
     struct Slot {
         const Transform* key = nullptr;
