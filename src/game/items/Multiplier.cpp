@@ -38,13 +38,29 @@ constexpr float kRangePerValue = 4.0f;
 float TimesTenRounded(float v) { return RoundHalfEven(v * 10.0f); }
 }  // namespace
 
+void Multiplier::UseGateMaterials(bool ownCopies) {
+    const GameManager* manager = GameManager::instance.Get();
+    if (!manager) return;
+    const std::shared_ptr<Material>* gate[2] = {&manager->mulHeaderMat, &manager->mulMat};
+    for (size_t i = 0; i < std::min<size_t>(mulMesh.size(), 2); ++i) {
+        if (!mulMesh[i] || !*gate[i]) continue;
+        mulMesh[i]->SetSharedMaterial(0, *gate[i]);
+        if (ownCopies) mulMesh[i]->material(0);
+    }
+}
+
+void Multiplier::OnCreate() {
+    // SetMulData writes the value's colour into the meshes' own materials: copied now, while the
+    // track's pool makes the gate, not when it first shows. Only when a colour is written
+    // whatever the value's sign, so that meshes that keep the shared material still draw with it.
+    if (mulCols.size() < 2 || !GameManager::instance.Get()) return;
+    UseGateMaterials(true);
+    gateMaterialsCopied_ = true;
+}
+
 void Multiplier::OnStart() {
     pos = transform().position();
-    if (const GameManager* manager = GameManager::instance.Get()) {
-        if (mulMesh.size() > 0 && mulMesh[0] && manager->mulHeaderMat)
-            mulMesh[0]->SetSharedMaterial(0, manager->mulHeaderMat);
-        if (mulMesh.size() > 1 && mulMesh[1] && manager->mulMat) mulMesh[1]->SetSharedMaterial(0, manager->mulMat);
-    }
+    if (!gateMaterialsCopied_) UseGateMaterials(false);
     randomSetUp = !twinned;
     if (!twinned)
         DrawMotion();

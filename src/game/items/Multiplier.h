@@ -84,6 +84,7 @@ public:
     /// Adds incRate to curRate. No caller in the game.
     void IncreasePower();
 
+    void OnCreate() override;
     void OnStart() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -110,6 +111,11 @@ private:
     void PlaceTwin();
     /// Undoes what passing and hits left behind: collider on, no drift, rest scales, no flash.
     void Rearm();
+    /// The game's gate materials on the header and value meshes; with `ownCopies`, each mesh's
+    /// own copy of it, as the colour is written into it.
+    void UseGateMaterials(bool ownCopies);
+    /// OnCreate put the gate materials in place already, as copies.
+    bool gateMaterialsCopied_ = false;
 };
 
 }  // namespace game
