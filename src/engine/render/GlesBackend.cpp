@@ -1,10 +1,10 @@
 // Draws frame lists with OpenGL ES 3.0: instanced lit meshes and one pass of built geometry
 // (text, lines, billboards, UI), into a multisampled framebuffer of its own that is resolved
 // into a plain one. Captures read the resolved one, so a window and a headless run give the
-// same pixels; a window then gets it copied to its own framebuffer.
+// same pixels; a window then gets it drawn into its own framebuffer.
 //
 // Index of this file:
-// [SECTION] shaders (lit instanced meshes, built geometry)
+// [SECTION] shaders (lit instanced meshes, built geometry, the window's copy)
 // [SECTION] programs
 // [SECTION] the backend: executing a frame list, reading pixels back
 // [SECTION] GPU meshes and textures (made on first use, retired by epoch)
@@ -27,7 +27,7 @@
 namespace engine::render {
 namespace {
 
-// [SECTION] shaders (lit instanced meshes, built geometry)
+// [SECTION] shaders (lit instanced meshes, built geometry, the window's copy)
 
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -203,6 +203,26 @@ void main() {
 }
 )";
 
+// A window's frame is the resolved one fetched pixel for pixel by one triangle over the view.
+// Not glBlitFramebuffer: a software rasteriser turns that blit (between framebuffers of other
+// formats and row orders) into a draw with shaders of its own, which cost the first frame
+// three times what this program does.
+const char* const kCopyVertex = R"(
+void main() {
+    // Corners (-1, -1), (3, -1), (-1, 3).
+    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
+}
+)";
+
+const char* const kCopyFragment = R"(
+precision highp float;
+uniform mediump sampler2D uTexture;
+out vec4 outColor;
+void main() {
+    outColor = texelFetch(uTexture, ivec2(gl_FragCoord.xy), 0);
+}
+)";
+
 // [SECTION] programs
 
 GLuint Compile(GLenum type, const std::string& defines, const char* body) {
@@ -284,6 +304,10 @@ public:
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(DynamicVertex, color));
         glBindVertexArray(0);
+        if (target_ == GlTarget::Window) {
+            copyProgram_.Build(kCopyVertex, kCopyFragment, "");
+            glGenVertexArrays(1, &copyVao_);
+        }
         // Multisampling smooths edges for next to nothing on a GPU, but triples the frame time of
         // a software rasteriser, which then could not hold 30 frames a second.
         GLint maxSamples = 0;
@@ -308,6 +332,8 @@ public:
         glDeleteBuffers(1, &instanceBuffer_);
         glDeleteBuffers(1, &vertexBuffer_);
         glDeleteVertexArrays(1, &dynamicVao_);
+        if (copyVao_) glDeleteVertexArrays(1, &copyVao_);
+        if (copyProgram_.id) glDeleteProgram(copyProgram_.id);
         for (Program& p : programs_)
             if (p.id) glDeleteProgram(p.id);
     }
@@ -377,12 +403,8 @@ public:
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
         if (drawFbo_ != resolveFbo_)
             glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        if (target_ == GlTarget::Window) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (target_ == GlTarget::Window) CopyToWindow();
         drawn_ = true;
         // glGetError waits for the GPU (in a browser, a round trip to its GPU process): release
         // builds ask only over the first frames, where a fault in set-up or in a level's
@@ -732,17 +754,37 @@ private:
 
     // [SECTION] render targets (multisampled and resolved framebuffers)
 
+    /// Draws the resolved frame into the window's framebuffer (bound), pixel for pixel.
+    void CopyToWindow() {
+        glViewport(0, 0, width_, height_);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glUseProgram(copyProgram_.id);
+        usedProgram_ = copyProgram_.id;
+        glUniform1i(copyProgram_.texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, resolveColor_);
+        glBindVertexArray(copyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+    }
+
     void EnsureTargets(int width, int height) {
         if (width == width_ && height == height_ && resolveFbo_) return;
         DestroyTargets();
         width_ = width;
         height_ = height;
         glGenFramebuffers(1, &resolveFbo_);
-        glGenRenderbuffers(1, &resolveColor_);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        // A texture, so that a window's copy can fetch from it.
+        glGenTextures(1, &resolveColor_);
+        glBindTexture(GL_TEXTURE_2D, resolveColor_);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor_, 0);
         if (samples_ > 0) {
             glGenFramebuffers(1, &drawFbo_);
             glGenRenderbuffers(1, &drawColor_);
@@ -769,8 +811,9 @@ private:
     void DestroyTargets() {
         if (drawFbo_ && drawFbo_ != resolveFbo_) glDeleteFramebuffers(1, &drawFbo_);
         if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
-        for (GLuint* rb : {&drawColor_, &resolveColor_, &depth_})
+        for (GLuint* rb : {&drawColor_, &depth_})
             if (*rb) glDeleteRenderbuffers(1, rb), *rb = 0;
+        if (resolveColor_) glDeleteTextures(1, &resolveColor_), resolveColor_ = 0;
         drawFbo_ = resolveFbo_ = 0;
         width_ = height_ = 0;
         drawn_ = false;
@@ -785,6 +828,8 @@ private:
     GLuint usedProgram_ = 0;
     GLuint instanceBuffer_ = 0, vertexBuffer_ = 0, dynamicVao_ = 0;
     GLuint drawFbo_ = 0, resolveFbo_ = 0, drawColor_ = 0, resolveColor_ = 0, depth_ = 0;
+    Program copyProgram_;  ///< a window's only
+    GLuint copyVao_ = 0;
     int samples_ = 0;
     int width_ = 0, height_ = 0;
     bool drawn_ = false;
