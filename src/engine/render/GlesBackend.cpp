@@ -289,7 +289,7 @@ public:
     explicit GlesBackend(GlTarget target) : target_(target), epoch_(NextEpoch()) {
         // Both shaders compile here once, so a context that cannot run them fails at once; the
         // other variants are made when a frame first needs them.
-        BuildProgram(0);              // plain lit meshes
+        BuildProgram(2);              // plain lit meshes
         BuildProgram(kPrograms - 3);  // plain-coloured built geometry
         glGenBuffers(1, &instanceBuffer_);
         glGenBuffers(1, &vertexBuffer_);
@@ -629,7 +629,9 @@ private:
     // Programs: lit meshes plain or textured, each lit per pixel or per face (FLATLIGHT), then
     // built geometry in the fragment shader's five MODEs (0 textured, 1 text, 2 outlined text,
     // 3 soft dot, 4 plain colour); each in three FOG forms: none, per pixel, per vertex (meshes
-    // only).
+    // only). Meshes in a pass without fog take the per-vertex form, whose fog is then exactly
+    // zero: one program fewer for a software rasteriser to compile for such a pass (a camera
+    // into a texture) than a form of their own, for one interpolated value a pixel.
     static constexpr size_t kPrograms = 27;
     static constexpr size_t kLitKinds = 4;
 
@@ -642,7 +644,8 @@ private:
                                       : c.mode == DynamicMode::SoftDot ? 3
                                       : c.texture                      ? 0
                                                                        : 4);
-        return kind * 3 + (!fog ? 0 : c.mesh && c.fogPerVertex ? 2 : 1);
+        if (c.mesh) return kind * 3 + (fog && !c.fogPerVertex ? 1 : 2);
+        return kind * 3 + (fog ? 1 : 0);
     }
 
     void BuildProgram(size_t index) {
