@@ -573,7 +573,9 @@ private:
 
     /// Orders depths as unsigned numbers, nearest (smallest) first; 0 and -0 alike.
     static uint32_t NearFirst(float depth) {
-        const uint32_t bits = std::bit_cast<uint32_t>(depth + 0.0f);
+        const float d = depth + 0.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &d, sizeof bits);  // the browser's C++ library has no std::bit_cast
         return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
     }
 
