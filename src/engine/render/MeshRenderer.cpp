@@ -1,5 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
+#include <cstring>
+
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 
@@ -11,13 +13,23 @@ void MeshRenderer::Describe(Description<MeshRenderer>& d) {
 }
 
 const MeshRenderer::Placement& MeshRenderer::PlacedAt(const Mat4& world) const {
-    if (placed_.mesh != mesh.get() || placed_.world != world) {
+    // Bit for bit: a matrix that only turned a zero's sign is placed again, to the same box.
+    if (placed_.mesh != mesh.get() || std::memcmp(&placed_.world, &world, sizeof world) != 0) {
         placed_.world = world;
         placed_.mesh = mesh.get();
         placed_.bounds = TransformBounds(mesh ? mesh->localBounds() : Bounds{}, world);
-        placed_.normal = glm::transpose(glm::inverse(glm::mat3(world)));
+        placed_.reach = glm::length(placed_.bounds.extents);
+        normalKept_ = false;
     }
     return placed_;
+}
+
+const glm::mat3& MeshRenderer::PlacedNormal() const {
+    if (!normalKept_) {
+        normal_ = glm::transpose(glm::inverse(glm::mat3(placed_.world)));
+        normalKept_ = true;
+    }
+    return normal_;
 }
 
 Bounds MeshRenderer::bounds() const {

@@ -44,20 +44,25 @@ public:
     /// Identifies this renderer's own material copies.
     uint64_t ownerId() const;
 
-    /// What drawing derives from the world matrix: the world box and the normal matrix (the
-    /// inverse transpose of its 3x3 part).
+    /// What drawing derives from the world matrix: the world box and the length of its half
+    /// size.
     struct Placement {
         Mat4 world{0.0f};
         const Mesh* mesh = nullptr;
         Bounds bounds;
-        glm::mat3 normal{1.0f};
+        float reach = 0.0f;
     };
     /// The placement for `world`, worked out again only when it or the mesh changed: most
     /// renderers stand still frame after frame.
     const Placement& PlacedAt(const Mat4& world) const;
+    /// The normal matrix (the inverse transpose of the 3x3 part) of the last PlacedAt, worked
+    /// out when first asked for after a move: a frame that is only counted never asks.
+    const glm::mat3& PlacedNormal() const;
 
 private:
     mutable Placement placed_;
+    mutable glm::mat3 normal_{1.0f};
+    mutable bool normalKept_ = false;
 };
 
 }  // namespace engine

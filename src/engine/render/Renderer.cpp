@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <glm/ext/matrix_clip_space.hpp>
@@ -48,26 +47,22 @@ constexpr float kOutlinePixels = 2.5f;
 const Color kDefaultSky{0.55f, 0.78f, 0.96f, 1.0f};
 
 /// One thing to draw before it is sorted: a mesh instance or a range of built vertices.
+/// Kept small: a pass makes one for every renderer, label and line in view. Items of a list are
+/// made in submission order, which their index in it keeps for ties.
 struct Item {
     const Mesh* mesh = nullptr;
     const Texture* texture = nullptr;
     const Font* font = nullptr;
+    float outline = 0.0f;
+    float depth = 0.0f;  // view distance, for back-to-front order
+    uint32_t slot = 0;   // material index on its renderer: overlays draw after what they cover
+    uint32_t first = 0;  // scratch instance, or first scratch vertex
+    uint32_t count = 0;  // vertices (dynamic items)
     Blend blend = Blend::Opaque;
     DynamicMode mode = DynamicMode::Textured;
     bool doubleSided = false;
-    float outline = 0.0f;
-    uint32_t slot = 0;   // material index on its renderer: overlays draw after what they cover
-    float depth = 0.0f;  // view distance, for back-to-front order
-    // Opaque items: lies flat (a floor, drawn after what stands on it), and the nearest depth of
-    // the items drawn with it in one instanced command.
-    bool floor = false;
-    float runDepth = 0.0f;
+    bool floor = false;         // opaque items: lies flat (a floor, drawn after what stands on it)
     bool fogPerVertex = false;  // mesh instances small against the fog's span
-    uint32_t order = 0;         // submission order, to keep ties stable
-    uint32_t first = 0;         // scratch instance, or first scratch vertex
-    uint32_t count = 0;         // vertices (dynamic items)
-    bool clipped = false;       // overlay batches: drawn inside clip (x, y, width, height) only
-    int clip[4] = {0, 0, 0, 0};
     bool colorWrite = true;
 };
 
@@ -79,22 +74,45 @@ struct Run {
     uint32_t item = 0;   // one of its items, for its state
 };
 
+/// The six planes side by side in two groups of four lanes (two lanes that every box passes),
+/// so that a box meets all of them at once: most boxes tested are in view, where a plane at a
+/// time would test all six anyway. Each lane sums in the order a dot product sums.
 struct Frustum {
-    Vec4 planes[6];
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes nx[2], ny[2], nz[2], w[2], ax[2], ay[2], az[2];
     explicit Frustum(const Mat4& m) {
-        for (int i = 0; i < 3; ++i) {
-            const Vec4 row(m[0][i], m[1][i], m[2][i], m[3][i]);
-            const Vec4 w(m[0][3], m[1][3], m[2][3], m[3][3]);
-            planes[i * 2] = w + row;
-            planes[i * 2 + 1] = w - row;
+        for (int i = 0; i < 8; ++i) {
+            Vec4 p(0.0f, 0.0f, 0.0f, 1.0f);
+            if (i < 6) {
+                const Vec4 row(m[0][i / 2], m[1][i / 2], m[2][i / 2], m[3][i / 2]);
+                const Vec4 wRow(m[0][3], m[1][3], m[2][3], m[3][3]);
+                p = i % 2 == 0 ? wRow + row : wRow - row;
+            }
+            const int g = i / 4, l = i % 4;
+            nx[g][l] = p.x;
+            ny[g][l] = p.y;
+            nz[g][l] = p.z;
+            w[g][l] = p.w;
+            ax[g][l] = std::abs(p.x);
+            ay[g][l] = std::abs(p.y);
+            az[g][l] = std::abs(p.z);
         }
     }
+    /// Whether the box reaches the inner side of every plane: its centre's distance plus its
+    /// reach toward the plane is not negative.
     bool Intersects(const Bounds& b) const {
-        for (const Vec4& p : planes) {
-            const Vec3 n(p);
-            if (glm::dot(n, b.center) + p.w + glm::dot(glm::abs(n), b.extents) < 0.0f) return false;
-        }
-        return true;
+        const auto splat = [](float v) { return Lanes{v, v, v, v}; };
+        const Lanes cx = splat(b.center.x), cy = splat(b.center.y), cz = splat(b.center.z);
+        const Lanes ex = splat(b.extents.x), ey = splat(b.extents.y), ez = splat(b.extents.z);
+        const auto outside = [&](int g) {
+            const Lanes distance = nx[g] * cx + ny[g] * cy + nz[g] * cz + w[g];
+            const Lanes reach = ax[g] * ex + ay[g] * ey + az[g] * ez;
+            return distance + reach < Lanes{};
+        };
+        // Two lanes at a time: the lanes are all ones where outside, zero where not.
+        using Pairs = long long __attribute__((vector_size(16)));
+        const Pairs out = Pairs(outside(0) | outside(1));
+        return (out[0] | out[1]) == 0;
     }
 };
 
@@ -186,7 +204,6 @@ struct State {
     std::vector<uint8_t> pixels;
     Material defaultMaterial{"default"};
     uint32_t passFirstCommand = 0;
-    uint32_t order = 0;
 
     State() { defaultMaterial.SetColor(Color(0.85f, 0.86f, 0.88f, 1.0f)); }
 };
@@ -343,7 +360,6 @@ public:
         s_.transparent.clear();
         s_.boards.clear();
         s_.scratchInstances.clear();
-        s_.order = 0;
         Begin(pass, keepData);
         if (!target) HideUnderOpaqueScreenQuads(pass);
 
@@ -352,19 +368,22 @@ public:
         const Sight& sight = SightOf(s_, cam.cullingMask);
         for (MeshRenderer* r : sight.meshes) {
             if (!r->mesh) continue;
-            const MeshRenderer::Placement& placed = r->PlacedAt(r->transform().LocalToWorldMatrix());
+            const MeshRenderer::Placement& placed = r->PlacedAt(r->gameObject().transform().LocalToWorldMatrix());
             const Mat4& m = placed.world;
             const Bounds& b = placed.bounds;
             if (!frustum.Intersects(b)) continue;
             ++s_.stats.objects;
             const float depth = glm::dot(b.center - eye_, forward_);
+            const bool floor = IsFloor(b), fogPerVertex = FogPerVertex(placed.reach, pass);
+            static const glm::mat3 kUnused(1.0f);
+            const glm::mat3& normal = keep_ ? r->PlacedNormal() : kUnused;
             const size_t count = std::max<size_t>(1, r->materials.size());
             for (size_t i = 0; i < count; ++i) {
                 const Material* mat = i < r->materials.size() ? r->materials[i].get() : &s_.defaultMaterial;
                 if (!mat) mat = &s_.defaultMaterial;
-                Item& it = AddInstance(r->mesh.get(), m, placed.normal, *mat, depth, uint32_t(i));
-                it.floor = it.blend == Blend::Opaque && IsFloor(b);
-                it.fogPerVertex = FogPerVertex(b, pass);
+                Item& it = AddInstance(r->mesh.get(), m, normal, *mat, depth, uint32_t(i));
+                it.floor = it.blend == Blend::Opaque && floor;
+                it.fogPerVertex = fogPerVertex;
             }
         }
         const Mesh* quad = Mesh::Primitive("quad").get();
@@ -379,7 +398,7 @@ public:
             mat.SetColor(sp->color);
             InstanceItem(quad, m, keep_ ? NormalMatrix(m) : glm::mat3(1.0f), mat, sp->texture.get(), Blend::Alpha, true,
                          glm::dot(b.center - eye_, forward_))
-                .fogPerVertex = FogPerVertex(b, pass);
+                .fogPerVertex = FogPerVertex(glm::length(b.extents), pass);
         }
         for (LineRenderer* l : sight.lines)
             if (l->points.size() >= 2) Line(*l, frustum);
@@ -430,12 +449,8 @@ public:
                     s_.scratchVertices.push_back({Vec3(v.position, 0.0f), v.uv, v.color});
                 }
             s_.scratchVertexCount += b.vertexCount;
-            it.clipped = true;
-            it.clip[0] = x0;
-            it.clip[1] = y0;
-            it.clip[2] = x1 - x0;
-            it.clip[3] = y1 - y0;
-            EmitNow(it);
+            const int clip[4] = {x0, y0, x1 - x0, y1 - y0};
+            EmitNow(it, clip);
         }
         End();
     }
@@ -489,8 +504,9 @@ private:
     /// out at every pixel where the shape is small against the distance fog takes to thicken:
     /// distance grows nearly linearly across it. Large shapes (the ground, long lanes) keep
     /// fog per pixel, which a software rasteriser pays for at every pixel they cover.
-    static bool FogPerVertex(const Bounds& b, const ViewPass& pass) {
-        return pass.fogEnd > pass.fogStart && 2.0f * glm::length(b.extents) <= 0.25f * (pass.fogEnd - pass.fogStart);
+    /// `reach`: the length of the shape's world box's half size.
+    static bool FogPerVertex(float reach, const ViewPass& pass) {
+        return pass.fogEnd > pass.fogStart && 2.0f * reach <= 0.25f * (pass.fogEnd - pass.fogStart);
     }
 
     /// A floor is flat along world up: it covers much of the screen behind what stands on it.
@@ -625,7 +641,6 @@ private:
         it.blend = blend;
         it.doubleSided = doubleSided;
         it.depth = depth;
-        it.order = s_.order++;
         it.first = uint32_t(s_.scratchInstances.size());
         if (keep_) s_.scratchInstances.push_back(MakeInstance(m, normal, mat));
         std::vector<Item>& list = blend == Blend::Opaque ? s_.opaque : s_.transparent;
@@ -640,7 +655,6 @@ private:
         it.texture = tex;
         it.doubleSided = true;
         it.depth = depth;
-        it.order = s_.order++;
         it.first = s_.scratchVertexCount;
         return it;
     }
@@ -648,10 +662,11 @@ private:
         it.count = s_.scratchVertexCount - it.first;
         if (it.count > 0) list.push_back(it);
     }
-    /// Screen items keep submission order: they go to the frame as they come.
-    void EmitNow(Item& it) {
+    /// Screen items keep submission order: they go to the frame as they come. `clip`: drawn only
+    /// inside (x, y, width, height), the overlay's batches.
+    void EmitNow(Item& it, const int* clip = nullptr) {
         it.count = s_.scratchVertexCount - it.first;
-        if (it.count > 0) Emit(it);
+        if (it.count > 0) Emit(it, clip);
     }
 
     /// Two triangles, p[0] p[1] p[2] and p[0] p[2] p[3]; counted only when the pass keeps no data
@@ -732,13 +747,17 @@ private:
         const Font* font = t.fontOrDefault();
         if (!font) return;
         const Mat4 m = t.transform().LocalToWorldMatrix();
-        const TextLabel::WorldQuads& quads = t.PlacedQuads(*font, t.fontSize * TextLabel::kWorldUnitsPerPoint, m);
-        if (!quads.vertices.empty() && !frustum.Intersects(quads.bounds)) return;
+        const float size = t.fontSize * TextLabel::kWorldUnitsPerPoint;
+        const TextLabel::WorldBox& box = t.PlacedBox(*font, size, m);
+        if (box.glyphs > 0 && !frustum.Intersects(box.bounds)) return;
         Item it = DynamicItem(Blend::Alpha, DynamicMode::Text, nullptr, glm::dot(Vec3(m[3]) - eye_, forward_));
         it.font = font;
         it.outline = t.outline ? kOutlinePixels * font->distancePerPixel() : 0.0f;
-        if (keep_) s_.scratchVertices.insert(s_.scratchVertices.end(), quads.vertices.begin(), quads.vertices.end());
-        s_.scratchVertexCount += uint32_t(quads.vertices.size());
+        if (keep_) {
+            const std::vector<DynamicVertex>& vertices = t.PlacedQuads(*font, size, m).vertices;
+            s_.scratchVertices.insert(s_.scratchVertices.end(), vertices.begin(), vertices.end());
+        }
+        CountQuads(box.glyphs);
         ++s_.stats.objects;
         Finish(it, s_.transparent);
     }
@@ -802,7 +821,7 @@ private:
     }
 
     /// Appends the item to the frame, joining the previous command when nothing but the data differs.
-    void Emit(const Item& it) {
+    void Emit(const Item& it, const int* clip = nullptr) {
         FrameList& f = s_.frame;
         if (keep_ && it.mesh) {
             f.instances.push_back(s_.scratchInstances[it.first]);
@@ -810,12 +829,15 @@ private:
             f.vertices.insert(f.vertices.end(), s_.scratchVertices.begin() + it.first,
                               s_.scratchVertices.begin() + it.first + it.count);
         }
-        Command(it, it.mesh ? 1 : it.count);
+        Command(it, it.mesh ? 1 : it.count, clip);
     }
 
     /// Covers the next `count` instances (a mesh item) or vertices in the state of `it`, joining
     /// the previous command when nothing but the data differs.
-    void Command(const Item& it, uint32_t count) {
+    void Command(const Item& it, uint32_t count, const int* clip = nullptr) {
+        static constexpr int kUnclipped[4] = {0, 0, 0, 0};
+        const bool clipped = clip != nullptr;
+        if (!clipped) clip = kUnclipped;
         if (it.texture)
             for (auto& [texture, shown] : s_.targets) shown = shown || texture == it.texture;
         FrameList& f = s_.frame;
@@ -823,7 +845,7 @@ private:
         const bool sameState = last && last->mesh == it.mesh && last->texture == it.texture && last->font == it.font &&
                                last->blend == it.blend && last->mode == it.mode &&
                                last->doubleSided == it.doubleSided && last->outline == it.outline &&
-                               last->clipped == it.clipped && std::equal(it.clip, it.clip + 4, last->clip) &&
+                               last->clipped == clipped && std::equal(clip, clip + 4, last->clip) &&
                                last->colorWrite == it.colorWrite && last->fogPerVertex == it.fogPerVertex;
         uint32_t& covered = it.mesh ? s_.instanceCount : s_.vertexCount;
         const uint32_t first = covered;
@@ -843,10 +865,10 @@ private:
         c.doubleSided = it.doubleSided;
         c.depthWrite = it.blend == Blend::Opaque;
         c.outline = it.outline;
-        c.clipped = it.clipped;
+        c.clipped = clipped;
         c.colorWrite = it.colorWrite;
         c.fogPerVertex = it.fogPerVertex;
-        std::copy(it.clip, it.clip + 4, c.clip);
+        std::copy(clip, clip + 4, c.clip);
         f.commands.push_back(c);
     }
 

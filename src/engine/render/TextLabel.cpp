@@ -1,5 +1,7 @@
 #include "engine/render/TextLabel.h"
 
+#include <cstring>
+
 namespace engine {
 
 void TextLabel::Describe(Description<TextLabel>& d) {
@@ -37,6 +39,36 @@ const std::vector<GlyphQuad>& TextLabel::Glyphs(const Font& with, float size) co
     return l.glyphs;
 }
 
+namespace {
+void Corners(const Mat4& world, const GlyphQuad& g, Vec3 p[4]) {
+    p[0] = Vec3(world * Vec4(g.min.x, g.min.y, 0, 1));
+    p[1] = Vec3(world * Vec4(g.max.x, g.min.y, 0, 1));
+    p[2] = Vec3(world * Vec4(g.max.x, g.max.y, 0, 1));
+    p[3] = Vec3(world * Vec4(g.min.x, g.max.y, 0, 1));
+}
+}  // namespace
+
+const TextLabel::WorldBox& TextLabel::PlacedBox(const Font& with, float size, const Mat4& world) const {
+    const std::vector<GlyphQuad>& glyphs = Glyphs(with, size);
+    WorldBox& b = box_;
+    if (b.layout == laidOut_.version && std::memcmp(&b.world, &world, sizeof world) == 0) return b;
+    b.layout = laidOut_.version;
+    b.world = world;
+    b.glyphs = glyphs.size();
+    Vec3 lo(0.0f), hi(0.0f);
+    for (const GlyphQuad& g : glyphs) {
+        Vec3 p[4];
+        Corners(world, g, p);
+        if (&g == &glyphs.front()) lo = hi = p[0];
+        for (const Vec3& corner : p) {
+            lo = glm::min(lo, corner);
+            hi = glm::max(hi, corner);
+        }
+    }
+    b.bounds = Bounds::FromMinMax(lo, hi);
+    return b;
+}
+
 const TextLabel::WorldQuads& TextLabel::PlacedQuads(const Font& with, float size, const Mat4& world) const {
     const std::vector<GlyphQuad>& glyphs = Glyphs(with, size);
     WorldQuads& q = placed_;
@@ -44,21 +76,15 @@ const TextLabel::WorldQuads& TextLabel::PlacedQuads(const Font& with, float size
     q.layout = laidOut_.version;
     q.world = world;
     q.color = color;
-    q.vertices.clear();
-    Vec3 lo(0.0f), hi(0.0f);
+    static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+    q.vertices.resize(glyphs.size() * 6);
+    render::DynamicVertex* v = q.vertices.data();
     for (const GlyphQuad& g : glyphs) {
-        const Vec3 p[4] = {Vec3(world * Vec4(g.min.x, g.min.y, 0, 1)), Vec3(world * Vec4(g.max.x, g.min.y, 0, 1)),
-                           Vec3(world * Vec4(g.max.x, g.max.y, 0, 1)), Vec3(world * Vec4(g.min.x, g.max.y, 0, 1))};
+        Vec3 p[4];
+        Corners(world, g, p);
         const Vec2 uv[4] = {g.uvMin, {g.uvMax.x, g.uvMin.y}, g.uvMax, {g.uvMin.x, g.uvMax.y}};
-        static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
-        for (int i : kOrder) q.vertices.push_back({p[i], uv[i], color});
-        if (&g == &glyphs.front()) lo = hi = p[0];
-        for (const Vec3& corner : p) {
-            lo = glm::min(lo, corner);
-            hi = glm::max(hi, corner);
-        }
+        for (int i : kOrder) *v++ = {p[i], uv[i], color};
     }
-    q.bounds = Bounds::FromMinMax(lo, hi);
     return q;
 }
 

@@ -63,13 +63,22 @@ public:
     /// or cloned), not at its first showing in the middle of a run.
     TextLabel();
 
-    /// The label drawn in the world at `world`: two triangles a glyph in world space, and the
-    /// box around them. Built again only when the layout, the matrix or the colour changed.
+    /// The box around the label's glyphs in the world at `world`, and how many glyphs it holds.
+    /// Worked out again only when the layout or the matrix changed.
+    struct WorldBox {
+        Mat4 world{0.0f};
+        uint32_t layout = 0;
+        Bounds bounds;
+        size_t glyphs = 0;
+    };
+    const WorldBox& PlacedBox(const Font& with, float size, const Mat4& world) const;
+
+    /// The label drawn in the world at `world`: two triangles a glyph in world space. Built
+    /// again only when the layout, the matrix or the colour changed.
     struct WorldQuads {
         Mat4 world{0.0f};
         Color color{0.0f};
         uint32_t layout = 0;
-        Bounds bounds;
         std::vector<render::DynamicVertex> vertices;
     };
     const WorldQuads& PlacedQuads(const Font& with, float size, const Mat4& world) const;
@@ -88,6 +97,7 @@ private:
         uint32_t version = 0;
     };
     mutable LaidOut laidOut_;
+    mutable WorldBox box_;
     mutable WorldQuads placed_;
 };
 
