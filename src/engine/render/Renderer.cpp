@@ -527,18 +527,24 @@ private:
         size_t size = 64;
         while (size < 2 * items.size()) size *= 2;
         table.assign(size, -1);
+        uint32_t last = 0;
         for (size_t i = 0; i < items.size(); ++i) {
             const Item& it = items[i];
-            size_t h = RunHash(it) & (size - 1);
-            while (table[h] >= 0 && !SameRun(items[runs[size_t(table[h])].item], it)) h = (h + 1) & (size - 1);
-            if (table[h] < 0) {
-                table[h] = int32_t(runs.size());
-                runs.push_back({0, 0, it.depth, uint32_t(i)});
+            // Renderers cloned from one template come one after another: most items join the
+            // run the one before joined.
+            if (runs.empty() || !SameRun(items[runs[last].item], it)) {
+                size_t h = RunHash(it) & (size - 1);
+                while (table[h] >= 0 && !SameRun(items[runs[size_t(table[h])].item], it)) h = (h + 1) & (size - 1);
+                if (table[h] < 0) {
+                    table[h] = int32_t(runs.size());
+                    runs.push_back({0, 0, it.depth, uint32_t(i)});
+                }
+                last = uint32_t(table[h]);
             }
-            Run& run = runs[size_t(table[h])];
+            Run& run = runs[last];
             run.depth = std::min(run.depth, it.depth);
             ++run.count;
-            s_.runOf[i] = uint32_t(table[h]);
+            s_.runOf[i] = last;
         }
         std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
             const Item &x = items[a.item], &y = items[b.item];
@@ -569,8 +575,7 @@ private:
             }
             for (const Run& run : runs) {
                 std::sort(keys.begin() + run.first, keys.begin() + run.first + run.count);
-                for (uint32_t k = run.first; k < run.first + run.count; ++k)
-                    s_.frame.instances.push_back(s_.scratchInstances[items[uint32_t(keys[k])].first]);
+                for (uint32_t k = run.first; k < run.first + run.count; ++k) AddData(items[uint32_t(keys[k])]);
                 Command(items[run.item], run.count);
             }
         } else {
@@ -584,7 +589,19 @@ private:
         keys.resize(items.size());
         for (size_t i = 0; i < items.size(); ++i) keys[i] = (uint64_t(~NearFirst(items[i].depth)) << 32) | i;
         std::sort(keys.begin(), keys.end());
-        for (uint64_t k : keys) Emit(items[uint32_t(k)]);
+        // Neighbours in one state go to one command, as they would join it one by one.
+        for (size_t i = 0; i < keys.size();) {
+            const Item& it = items[uint32_t(keys[i])];
+            uint32_t count = 0;
+            size_t j = i;
+            for (; j < keys.size() && (j == i || SameState(it, items[uint32_t(keys[j])])); ++j) {
+                const Item& each = items[uint32_t(keys[j])];
+                AddData(each);
+                count += each.mesh ? 1 : each.count;
+            }
+            Command(it, count);
+            i = j;
+        }
     }
 
     /// Orders depths as unsigned numbers, nearest (smallest) first; 0 and -0 alike.
@@ -595,6 +612,12 @@ private:
         return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
     }
 
+    /// Drawn by one command when next to each other (unclipped items).
+    static bool SameState(const Item& a, const Item& b) {
+        return a.mesh == b.mesh && a.texture == b.texture && a.font == b.font && a.blend == b.blend &&
+               a.mode == b.mode && a.doubleSided == b.doubleSided && a.outline == b.outline &&
+               a.colorWrite == b.colorWrite && a.fogPerVertex == b.fogPerVertex;
+    }
     static bool SameRun(const Item& a, const Item& b) {
         return a.slot == b.slot && a.floor == b.floor && a.mesh == b.mesh && a.texture == b.texture &&
                a.doubleSided == b.doubleSided && a.fogPerVertex == b.fogPerVertex;
@@ -822,14 +845,19 @@ private:
 
     /// Appends the item to the frame, joining the previous command when nothing but the data differs.
     void Emit(const Item& it, const int* clip = nullptr) {
+        AddData(it);
+        Command(it, it.mesh ? 1 : it.count, clip);
+    }
+
+    /// The item's instance or vertices, from scratch into the frame, when the pass keeps data.
+    void AddData(const Item& it) {
+        if (!keep_) return;
         FrameList& f = s_.frame;
-        if (keep_ && it.mesh) {
+        if (it.mesh)
             f.instances.push_back(s_.scratchInstances[it.first]);
-        } else if (keep_) {
+        else
             f.vertices.insert(f.vertices.end(), s_.scratchVertices.begin() + it.first,
                               s_.scratchVertices.begin() + it.first + it.count);
-        }
-        Command(it, it.mesh ? 1 : it.count, clip);
     }
 
     /// Covers the next `count` instances (a mesh item) or vertices in the state of `it`, joining
