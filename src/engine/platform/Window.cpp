@@ -3,10 +3,15 @@
 #include <SDL.h>
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/html5.h>
+#else
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #endif
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Screen.h"
@@ -29,6 +34,46 @@ bool DisplayAvailable() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
+
+namespace {
+#if !defined(__EMSCRIPTEN__)
+/// Loads the GL driver on a thread of its own while SDL starts: the driver (a shader compiler
+/// with it) takes as long to load as SDL takes to start, and the window's display then finds it
+/// loaded. A display without a window system (surfaceless) does it, so nothing here talks to
+/// the display server SDL is connecting to. Without that platform it does nothing.
+class DriverWarmUp {
+public:
+    DriverWarmUp() : thread_([this] { Load(); }) {}
+    ~DriverWarmUp() {
+        Join();
+        // The window's own display holds the driver by now.
+        if (display_ != EGL_NO_DISPLAY) eglTerminate(display_);
+    }
+    DriverWarmUp(const DriverWarmUp&) = delete;
+    DriverWarmUp& operator=(const DriverWarmUp&) = delete;
+
+    /// Waits until the driver is loaded (or found missing); before SDL's first call into EGL.
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void Load() {
+        const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        if (!extensions || !std::strstr(extensions, "EGL_MESA_platform_surfaceless")) return;
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay) return;
+        const EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        EGLint major = 0, minor = 0;
+        if (display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor)) display_ = display;
+    }
+
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    std::thread thread_;
+};
+#endif
+}  // namespace
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
@@ -139,9 +184,21 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings) {
     // SDL_VIDEODRIVER in the environment still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
 #endif
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
+    // SDL's first start of anything looks for the session bus and, where none is announced,
+    // forks a helper to find one: that fork comes before the warm-up's thread exists (a child
+    // forked while another thread holds a lock, such as the sanitizers' allocator's, hangs
+    // before it can exec).
+    if (SDL_Init(SDL_INIT_EVENTS) != 0)
+        throw std::runtime_error(std::string("cannot start the window system: ") + SDL_GetError());
+#if !defined(__EMSCRIPTEN__)
+    DriverWarmUp warmUp;
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
         throw std::runtime_error(std::string("cannot start the window system: ") + SDL_GetError());
     auto impl = std::make_unique<Impl>();
+#if !defined(__EMSCRIPTEN__)
+    warmUp.Join();
+#endif
     SDL_GL_LoadLibrary(nullptr);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
