@@ -178,6 +178,8 @@ void ReadSettings(const Json& json, ReadContext& ctx) {
         ReadContext::Step step(ctx, "muted");
         FieldTraits<bool>::Read(muted, json["muted"], ctx);
     }
+    // A level being checked (a hot reload's candidate) must not change the running one's mix.
+    if (ctx.CheckOnly()) return;
     Audio::SetLevelVolume(volume, muted);
 }
 

@@ -172,7 +172,8 @@ void ReadSettings(const nlohmann::ordered_json& json, ReadContext& ctx) {
                 ctx.FailWith("unknown axis setting " + Quoted(it.key()) + " (expected rise, fall, snap)");
             }
         }
-        Settings() = read;
+        // A level being checked (a hot reload's candidate) must not change the running one's input.
+        if (!ctx.CheckOnly()) Settings() = read;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <new>
 
+#include "engine/audio/Audio.h"
+#include "engine/input/Input.h"
 #include "engine/level/LevelWatcher.h"
 #include "engine/reflect/Description.h"
 #include "support/SceneFixture.h"
@@ -162,6 +164,28 @@ TEST_F(LevelWatcherTest, ABrokenFileKeepsTheRunningLevelAndReportsWhereItIsWrong
     watcher.PollNow(scene);
     EXPECT_EQ(Running(), 9.0f);
     EXPECT_TRUE(watcher.error().empty()) << "a good edit clears the error";
+}
+
+TEST_F(LevelWatcherTest, ACheckedFilesSettingsReachTheRunningLevelOnlyWithTheSwap) {
+    const auto withSettings = [](const std::string& verSpeed) {
+        return R"({"format": "runner-level/1",
+            "settings": {"input": {"Horizontal": {"rise": 9}}, "audio": {"volume": 0.5, "muted": true}},
+            "scene": [{"name": "Player", "components": [{"type": "Speed", "verSpeed": )" +
+               verSpeed + "}]}]}";
+    };
+    ASSERT_EQ(Input::Settings().rise, 3.0f);
+    ASSERT_FALSE(Audio::IsMuted());
+    Write(0, withSettings("\"fast\""));
+    watcher.PollNow(scene);
+    EXPECT_FALSE(watcher.error().empty());
+    EXPECT_EQ(Input::Settings().rise, 3.0f) << "a broken file's settings stay out of the running level";
+    EXPECT_FALSE(Audio::IsMuted());
+
+    Write(0, withSettings("12"));
+    watcher.PollNow(scene);
+    EXPECT_EQ(Running(), 12.0f);
+    EXPECT_EQ(Input::Settings().rise, 9.0f);
+    EXPECT_TRUE(Audio::IsMuted());
 }
 
 TEST_F(LevelWatcherTest, ARemovedReferencedFileIsAnErrorAndTheLevelGoesOn) {
