@@ -58,7 +58,8 @@ void ReadEvent(AnimationEvent& e, const Json& j, ReadContext& c) {
     });
 }
 
-void ReadTrack(AnimationTrack& t, const Json& j, ReadContext& c) {
+// `index` is the track's place among the graph's tracks, where `owner` keeps its target.
+void ReadTrack(AnimationTrack& t, SharedAnimationGraph& owner, size_t index, const Json& j, ReadContext& c) {
     if (!j.is_object()) c.Fail("a track {\"path\": \"Child\", \"property\": \"position\", \"keys\": [...]}", j);
     CheckKeys(j, c, {"path", "property", "keys"}, "a track");
     {
@@ -91,14 +92,14 @@ void ReadTrack(AnimationTrack& t, const Json& j, ReadContext& c) {
         t.path = j["path"].get<std::string>();
         if (t.path.empty()) t.path = ".";
     }
-    AnimationTrack* track = &t;
-    c.RequestObject(t.path, [track](SceneObject& o) {
-        track->target = &o.transform();
+    // Resolved once the whole graph is read, when the targets are sized.
+    c.RequestObject(t.path, [&owner, index](SceneObject& o) {
+        if (index < owner.targets.size()) owner.targets[index] = &o.transform();
         return std::string();
     });
 }
 
-void ReadState(AnimationState& s, const Json& j, ReadContext& c) {
+void ReadState(AnimationState& s, SharedAnimationGraph& owner, size_t firstTrack, const Json& j, ReadContext& c) {
     if (!j.is_object()) c.Fail("a state {\"name\": ..., \"length\": seconds, \"loop\": false}", j);
     CheckKeys(j, c, {"name", "length", "loop", "events", "tracks"}, "a state");
     {
@@ -132,11 +133,11 @@ void ReadState(AnimationState& s, const Json& j, ReadContext& c) {
     if (j.contains("tracks")) {
         ReadContext::Step step(c, "tracks");
         if (!j["tracks"].is_array()) c.Fail("a list of tracks", j["tracks"]);
-        // The tracks' targets resolve later through pointers into this list: size it once.
         s.tracks.resize(j["tracks"].size());
+        s.firstTrack = firstTrack;
         for (size_t i = 0; i < s.tracks.size(); ++i) {
             ReadContext::Step t(c, i);
-            ReadTrack(s.tracks[i], j["tracks"][i], c);
+            ReadTrack(s.tracks[i], owner, firstTrack + i, j["tracks"][i], c);
         }
     }
 }
@@ -200,11 +201,18 @@ Vec3 AnimationTrack::Sample(float normalizedTime) const {
     return keys.back().value;
 }
 
-void FieldTraits<AnimationGraph>::Read(AnimationGraph& v, const Json& j, ReadContext& c) {
+const std::shared_ptr<const AnimationGraph>& SharedAnimationGraph::Empty() {
+    static const std::shared_ptr<const AnimationGraph> empty = std::make_shared<const AnimationGraph>();
+    return empty;
+}
+
+void FieldTraits<SharedAnimationGraph>::Read(SharedAnimationGraph& field, const Json& j, ReadContext& c) {
     if (!j.is_object())
         c.Fail("an animation graph {\"triggers\": [...], \"states\": [...], \"transitions\": [...]}", j);
     CheckKeys(j, c, {"triggers", "states", "transitions"}, "an animation graph");
-    v = AnimationGraph{};
+    field = SharedAnimationGraph{};
+    auto graph = std::make_shared<AnimationGraph>();
+    AnimationGraph& v = *graph;
     if (j.contains("triggers")) {
         ReadContext::Step step(c, "triggers");
         const Json& list = j["triggers"];
@@ -225,8 +233,10 @@ void FieldTraits<AnimationGraph>::Read(AnimationGraph& v, const Json& j, ReadCon
         v.states.resize(list.size());
         for (size_t i = 0; i < list.size(); ++i) {
             ReadContext::Step s(c, i);
-            ReadState(v.states[i], list[i], c);
+            ReadState(v.states[i], field, v.trackCount, list[i], c);
             if (v.FindState(v.states[i].name) != int(i)) c.FailWith("duplicate state " + Quoted(v.states[i].name));
+            v.trackCount += v.states[i].tracks.size();
+            v.eventCount += v.states[i].events.size();
         }
     }
     if (j.contains("transitions")) {
@@ -243,9 +253,12 @@ void FieldTraits<AnimationGraph>::Read(AnimationGraph& v, const Json& j, ReadCon
                     c.FailWith("a second end transition from " + Quoted(v.states[size_t(v.transitions[i].from)].name));
         }
     }
+    field.targets.resize(v.trackCount);
+    field.graph = std::move(graph);
 }
 
-Json FieldTraits<AnimationGraph>::Write(const AnimationGraph& v) {
+Json FieldTraits<SharedAnimationGraph>::Write(const SharedAnimationGraph& field) {
+    const AnimationGraph& v = *field;
     Json out = Json::object();
     out["triggers"] = v.triggers;
     Json states = Json::array();
@@ -284,11 +297,11 @@ Json FieldTraits<AnimationGraph>::Write(const AnimationGraph& v) {
     return out;
 }
 
-void FieldTraits<AnimationGraph>::Copy(AnimationGraph& dst, const AnimationGraph& src, const CloneMap& map) {
-    dst = src;
-    for (size_t s = 0; s < src.states.size(); ++s)
-        for (size_t t = 0; t < src.states[s].tracks.size(); ++t)
-            CopyField(dst.states[s].tracks[t].target, src.states[s].tracks[t].target, map);
+void FieldTraits<SharedAnimationGraph>::Copy(SharedAnimationGraph& dst, const SharedAnimationGraph& src,
+                                             const CloneMap& map) {
+    dst.graph = src.graph;
+    dst.targets.resize(src.targets.size());
+    for (size_t i = 0; i < src.targets.size(); ++i) CopyField(dst.targets[i], src.targets[i], map);
 }
 
 }  // namespace engine

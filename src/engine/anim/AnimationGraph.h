@@ -19,9 +19,13 @@
 //
 // The first state is where the animator starts. Times of events and keys are normalised
 // (0..1 of the state's length), so changing a length retimes a state as a whole.
+// A graph never changes once read: an animator and all its clones share one, and each keeps
+// only the transforms its tracks move (SharedAnimationGraph).
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +63,8 @@ struct TrackKey {
 /// or scale of one transform, linear between keys and held before the first and after the last.
 struct AnimationTrack {
     /// As written in the file: relative to the animated object ("." or absent: the object itself).
+    /// Each animator resolves it to a transform of its own (SharedAnimationGraph::targets).
     std::string path = ".";
-    Ref<Transform> target;
     TrackProperty property = TrackProperty::Position;
     std::vector<TrackKey> keys;  ///< ascending times
 
@@ -74,6 +78,8 @@ struct AnimationState {
     bool loop = false;
     std::vector<AnimationEvent> events;  ///< ascending times
     std::vector<AnimationTrack> tracks;
+    /// Index of this state's first track among the graph's tracks, state by state.
+    size_t firstTrack = 0;
 };
 
 struct AnimationTransition {
@@ -88,16 +94,38 @@ struct AnimationGraph {
     /// Trigger transitions are tried in this order; a state has at most one end transition.
     std::vector<AnimationTransition> transitions;
 
+    /// Tracks of every state.
+    size_t trackCount = 0;
+    /// Events of every state.
+    size_t eventCount = 0;
+
     /// -1 when there is none.
     int FindState(std::string_view name) const;
     int FindTrigger(std::string_view name) const;
 };
 
+/// An animator's graph field: the graph, shared with every clone and never changed once read,
+/// and what differs between clones, the transform each track moves.
+struct SharedAnimationGraph {
+    /// Never null: an animator without a graph holds an empty one.
+    std::shared_ptr<const AnimationGraph> graph = Empty();
+    /// One per track of the graph, state by state (AnimationState::firstTrack); empty when a
+    /// track's path did not resolve.
+    std::vector<Ref<Transform>> targets;
+
+    const AnimationGraph& operator*() const { return *graph; }
+    const AnimationGraph* operator->() const { return graph.get(); }
+
+private:
+    static const std::shared_ptr<const AnimationGraph>& Empty();
+};
+
 template <>
-struct FieldTraits<AnimationGraph> {
-    static void Read(AnimationGraph& v, const Json& j, ReadContext& c);
-    static Json Write(const AnimationGraph& v);
-    static void Copy(AnimationGraph& dst, const AnimationGraph& src, const CloneMap& map);
+struct FieldTraits<SharedAnimationGraph> {
+    static void Read(SharedAnimationGraph& v, const Json& j, ReadContext& c);
+    static Json Write(const SharedAnimationGraph& v);
+    /// Shares the graph; maps the targets into the cloned tree.
+    static void Copy(SharedAnimationGraph& dst, const SharedAnimationGraph& src, const CloneMap& map);
 };
 
 }  // namespace engine

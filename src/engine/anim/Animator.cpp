@@ -27,39 +27,39 @@ void Animator::Describe(Description<Animator>& d) {
 
 Animator::StateInfo Animator::GetCurrentStateInfo(int layer) const {
     ENGINE_ASSERT(layer == 0, "Animator on '" + gameObject().name() + "' has only layer 0");
-    if (graph.states.empty()) return {};
-    const AnimationState& s = graph.states[size_t(state_)];
+    if (graph->states.empty()) return {};
+    const AnimationState& s = graph->states[size_t(state_)];
     const float inPass = time_ / s.length;
     return {s.name, s.loop ? float(passes_) + inPass : inPass, s.length, s.loop};
 }
 
 void Animator::SetTrigger(std::string_view trigger) {
     Sync();
-    const int i = graph.FindTrigger(trigger);
+    const int i = graph->FindTrigger(trigger);
     if (i < 0) {
         Log::Error("Animator on '" + gameObject().name() + "': no trigger \"" + std::string(trigger) + "\"");
         return;
     }
-    triggers_[size_t(i)] = 1;
+    Trigger(size_t(i)) = 1;
 }
 
 void Animator::ResetTrigger(std::string_view trigger) {
     Sync();
-    const int i = graph.FindTrigger(trigger);
+    const int i = graph->FindTrigger(trigger);
     if (i < 0) {
         Log::Error("Animator on '" + gameObject().name() + "': no trigger \"" + std::string(trigger) + "\"");
         return;
     }
-    triggers_[size_t(i)] = 0;
+    Trigger(size_t(i)) = 0;
 }
 
 bool Animator::IsTriggerSet(std::string_view trigger) const {
-    const int i = graph.FindTrigger(trigger);
-    return i >= 0 && size_t(i) < triggers_.size() && triggers_[size_t(i)];
+    const int i = graph->FindTrigger(trigger);
+    return i >= 0 && size_t(i) < flags_.size() && flags_[size_t(i)];
 }
 
 void Animator::Play(std::string_view state) {
-    const int i = graph.FindState(state);
+    const int i = graph->FindState(state);
     if (i < 0) {
         Log::Error("Animator on '" + gameObject().name() + "': no state \"" + std::string(state) + "\"");
         return;
@@ -70,21 +70,17 @@ void Animator::Play(std::string_view state) {
 }
 
 void Animator::Sync() {
-    // Sized to the graph once; only a graph changed by code after creation resizes them.
-    if (triggers_.size() != graph.triggers.size()) triggers_.assign(graph.triggers.size(), 0);
-    size_t events = 0, longestName = 0;
-    for (const AnimationState& s : graph.states) {
-        events += s.events.size();
-        longestName = std::max(longestName, s.name.size());
-    }
-    if (reported_.size() != events) reported_.assign(events, 0);
+    // Sized to the graph once; only a graph given after creation (a live edit) resizes them.
+    if (flags_.size() != FlagCount()) flags_.assign(FlagCount(), 0);
+    size_t longestName = 0;
+    for (const AnimationState& s : graph->states) longestName = std::max(longestName, s.name.size());
     if (stateName_.capacity() < longestName) stateName_.reserve(longestName);
-    if (size_t(state_) >= graph.states.size()) state_ = 0;
+    if (size_t(state_) >= graph->states.size()) state_ = 0;
 }
 
 void Animator::Restart() {
     Sync();
-    std::fill(triggers_.begin(), triggers_.end(), uint8_t(0));
+    std::fill_n(flags_.begin(), graph->triggers.size(), uint8_t(0));
     state_ = 0;
     time_ = 0.0f;
     passes_ = 0;
@@ -92,7 +88,7 @@ void Animator::Restart() {
     entryPending_ = true;
     ++entered_;
     normalizedTime_ = 0.0f;
-    if (!graph.states.empty()) stateName_.assign(graph.states[0].name);
+    if (!graph->states.empty()) stateName_.assign(graph->states[0].name);
 }
 
 bool Animator::StillRunning(uint32_t entered) const { return entered_ == entered && IsActiveAndEnabled(); }
@@ -103,7 +99,7 @@ bool Animator::Enter(int state) {
     passes_ = 0;
     ended_ = false;
     const uint32_t entered = ++entered_;
-    const AnimationState& s = graph.states[size_t(state)];
+    const AnimationState& s = graph->states[size_t(state)];
     stateName_.assign(s.name);
     normalizedTime_ = 0.0f;
     ApplyTracks(s, 0.0f);
@@ -111,11 +107,11 @@ bool Animator::Enter(int state) {
 }
 
 bool Animator::FireEvents(float fromSeconds, float toSeconds, bool inclusiveStart) {
-    const AnimationState& s = graph.states[size_t(state_)];
+    const AnimationState& s = graph->states[size_t(state_)];
     if (s.events.empty()) return true;
     const uint32_t entered = entered_;
     size_t flat = 0;
-    for (int i = 0; i < state_; ++i) flat += graph.states[size_t(i)].events.size();
+    for (int i = 0; i < state_; ++i) flat += graph->states[size_t(i)].events.size();
     for (size_t i = 0; i < s.events.size(); ++i) {
         const AnimationEvent& e = s.events[i];
         const float at = e.time * s.length;
@@ -127,8 +123,8 @@ bool Animator::FireEvents(float fromSeconds, float toSeconds, bool inclusiveStar
         } catch (const std::exception& ex) {
             Log::Error("Animator on '" + gameObject().name() + "': \"" + e.operation + "\" failed: " + ex.what());
         }
-        if (!found && flat + i < reported_.size() && !reported_[flat + i]) {
-            reported_[flat + i] = 1;
+        if (!found && graph->triggers.size() + flat + i < flags_.size() && !Reported(flat + i)) {
+            Reported(flat + i) = 1;
             Log::Error("Animator on '" + gameObject().name() + "': no component has the operation \"" + e.operation +
                        "\" (event of state \"" + s.name + "\")");
         }
@@ -138,8 +134,9 @@ bool Animator::FireEvents(float fromSeconds, float toSeconds, bool inclusiveStar
 }
 
 void Animator::ApplyTracks(const AnimationState& s, float normalizedTime) {
-    for (const AnimationTrack& track : s.tracks) {
-        Transform* t = track.target.Get();
+    for (size_t i = 0; i < s.tracks.size(); ++i) {
+        const AnimationTrack& track = s.tracks[i];
+        Transform* t = s.firstTrack + i < graph.targets.size() ? graph.targets[s.firstTrack + i].Get() : nullptr;
         if (!t) continue;
         const Vec3 v = track.Sample(normalizedTime);
         switch (track.property) {
@@ -157,18 +154,18 @@ void Animator::ApplyTracks(const AnimationState& s, float normalizedTime) {
 }
 
 void Animator::Advance(float deltaTime) {
-    if (graph.states.empty()) return;
+    if (graph->states.empty()) return;
     // Restart sized everything; only a graph edited by code since then needs it again.
-    if (triggers_.size() != graph.triggers.size() || size_t(state_) >= graph.states.size()) Sync();
+    if (flags_.size() != FlagCount() || size_t(state_) >= graph->states.size()) Sync();
     bool enteredNow = false;
     if (entryPending_) {
         entryPending_ = false;
         if (!Enter(state_)) return;
         enteredNow = true;
     }
-    for (const AnimationTransition& t : graph.transitions) {
-        if (t.trigger < 0 || !triggers_[size_t(t.trigger)] || (t.from >= 0 && t.from != state_)) continue;
-        triggers_[size_t(t.trigger)] = 0;
+    for (const AnimationTransition& t : graph->transitions) {
+        if (t.trigger < 0 || !Trigger(size_t(t.trigger)) || (t.from >= 0 && t.from != state_)) continue;
+        Trigger(size_t(t.trigger)) = 0;
         Enter(t.to);
         return;
     }
@@ -180,7 +177,7 @@ void Animator::Advance(float deltaTime) {
     bool inclusive = false;
     time_ += deltaTime;
     for (int passes = 1;; ++passes) {
-        const AnimationState& s = graph.states[size_t(state_)];
+        const AnimationState& s = graph->states[size_t(state_)];
         if (ended_ || time_ < s.length || passes > kMaxPassesPerStep) {
             if (!FireEvents(from, time_, inclusive)) return;
             break;
@@ -189,7 +186,7 @@ void Animator::Advance(float deltaTime) {
         // The last pass allowed drops what is left of the step.
         const float over = passes < kMaxPassesPerStep ? time_ - s.length : 0.0f;
         int next = -1;
-        for (const AnimationTransition& t : graph.transitions)
+        for (const AnimationTransition& t : graph->transitions)
             if (t.trigger < 0 && t.from == state_) next = t.to;
         if (next >= 0) {
             // The state's last pose, then the rest of the step in the next state.
@@ -210,7 +207,7 @@ void Animator::Advance(float deltaTime) {
         ended_ = true;
         break;
     }
-    const AnimationState& s = graph.states[size_t(state_)];
+    const AnimationState& s = graph->states[size_t(state_)];
     ApplyTracks(s, ended_ ? 1.0f : Clamp01(time_ / s.length));
     normalizedTime_ = GetCurrentStateInfo().normalizedTime;
 }

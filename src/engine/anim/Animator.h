@@ -19,7 +19,8 @@ class Animator final : public Component {
 public:
     static void Describe(Description<Animator>& d);
 
-    AnimationGraph graph;
+    /// Shared with the animator's clones; read from the level's "graph".
+    SharedAnimationGraph graph;
 
     /// The current state of the first (and only) layer.
     struct StateInfo {
@@ -65,6 +66,9 @@ private:
     bool FireEvents(float fromSeconds, float toSeconds, bool inclusiveStart);
     void ApplyTracks(const AnimationState& s, float normalizedTime);
     bool StillRunning(uint32_t entered) const;
+    size_t FlagCount() const { return graph->triggers.size() + graph->eventCount; }
+    uint8_t& Trigger(size_t index) { return flags_[index]; }
+    uint8_t& Reported(size_t event) { return flags_[graph->triggers.size() + event]; }
 
     int state_ = 0;
     float time_ = 0.0f;   // seconds into the current pass
@@ -72,8 +76,9 @@ private:
     bool ended_ = false;  // a non-looping state without an end transition reached its end
     bool entryPending_ = true;
     uint32_t entered_ = 0;  // counts state entries, so an event that jumps states is noticed
-    std::vector<uint8_t> triggers_;
-    std::vector<uint8_t> reported_;  // per event of the graph: a missing operation was logged
+    // One allocation an animator: a flag per trigger of the graph (set), then one per event of
+    // the graph, state by state (its missing operation was logged).
+    std::vector<uint8_t> flags_;
     // For the state dump.
     std::string stateName_;
     float normalizedTime_ = 0.0f;

@@ -184,6 +184,20 @@ TEST_F(AnimatorTest, TracksMoveTheClonesOwnChildAndEnablingStartsOver) {
     EXPECT_FALSE(anim->IsTriggerSet("Shoot")) << "with no trigger left over from before";
 }
 
+TEST_F(AnimatorTest, ClonesShareOneGraphAndEachMovesOnlyItsOwnChild) {
+    // A clone of the clone: its tracks must follow the copy of the copy's child.
+    SceneObject& second = Scene::Clone(*gun, &scene.Find("Player")->transform());
+    Animator* other = second.GetComponent<Animator>();
+    EXPECT_EQ(&*other->graph, &*anim->graph) << "one graph for all clones";
+    EXPECT_EQ(&*anim->graph, &*scene.FindTemplate("Gun")->GetComponent<Animator>()->graph);
+    Step();
+    other->SetTrigger("Shoot");
+    Step(2);
+    EXPECT_NEAR(second.transform().Find("Barrel")->localPosition().z, 1.0f - 0.4f / 3.0f, 1e-4f);
+    EXPECT_EQ(gun->transform().Find("Barrel")->localPosition().z, 1.0f) << "the first clone's barrel stays";
+    EXPECT_EQ(State(), "Idle");
+}
+
 TEST_F(AnimatorTest, BrokenGraphsNameTheirPointerAndWhatWasExpected) {
     struct Case {
         const char* graph;
