@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Time.h"
@@ -27,6 +28,7 @@ constexpr float kLeanDegrees = 30.0f;
 constexpr float kTurnDegreesPerSecond = 100.0f;
 constexpr float kTouchAxisRate = 4.0f;
 constexpr float kCastRadius = 0.2f;
+constexpr size_t kFollowerRoom = 32;
 
 // A free function, not a member: the hop runs on another component (the box the avatar hit),
 // so it must not hold the avatar by a raw pointer.
@@ -67,8 +69,6 @@ void PlayerMovement::OnCreate() {
     instance = this;
     speedMul = 1.0f;
     followPlayers.clear();
-    // Room for a run's worth of followers, so a hop never grows the list mid-run.
-    followPlayers.reserve(32);
     canShoot = true;
     ChangeGun(0);
 }
@@ -173,6 +173,9 @@ void PlayerMovement::ReleaseBullet() {
 }
 
 void PlayerMovement::AddModel(ColorFiller* bottle) {
+    // Room for a run's worth of followers at the first hop, so that later hops never grow the
+    // line, and an avatar that never gets one (its own clones fired as bullets) costs nothing.
+    if (followPlayers.capacity() == 0) followPlayers.reserve(kFollowerRoom);
     followPlayers.push_back(bottle);
     FollowPlayer();
 }
