@@ -1,12 +1,23 @@
 #include "engine/scene/ComponentType.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace engine {
 
 Object* CloneMap::Map(const Object* from) const {
-    auto it = map_.find(from);
-    return it == map_.end() ? const_cast<Object*>(from) : it->second;
+    const auto byObject = [](const std::pair<const Object*, Object*>& a, const std::pair<const Object*, Object*>& b) {
+        return std::less<const Object*>()(a.first, b.first);
+    };
+    if (!sorted_) {
+        std::sort(pairs_.begin(), pairs_.end(), byObject);
+        sorted_ = true;
+    }
+    const std::pair<const Object*, Object*> key(from, nullptr);
+    const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key, byObject);
+    return it != pairs_.end() && it->first == from ? it->second : const_cast<Object*>(from);
 }
 
 int ComponentType::NextQuestion() {

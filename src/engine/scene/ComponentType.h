@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/Component.h"
@@ -17,15 +17,27 @@ namespace engine {
 class Component;
 class Object;
 
-/// Old-to-new mapping of the objects and components of a cloned tree.
+/// Old-to-new mapping of the objects and components of a cloned tree. The scene keeps one for
+/// every clone it makes, so that a clone costs no allocation of its own for it.
 class CloneMap {
 public:
-    void Add(const Object* from, Object* to) { map_[from] = to; }
+    /// Each object at most once.
+    void Add(const Object* from, Object* to) {
+        pairs_.emplace_back(from, to);
+        sorted_ = false;
+    }
     /// The copy of `from` when it lies inside the cloned tree, else `from` itself.
     Object* Map(const Object* from) const;
+    /// Forgets every pair; keeps the memory.
+    void Clear() {
+        pairs_.clear();
+        sorted_ = true;
+    }
 
 private:
-    std::unordered_map<const Object*, Object*> map_;
+    // Added while the tree is copied, looked up once its fields are: sorted at the first look-up.
+    mutable std::vector<std::pair<const Object*, Object*>> pairs_;
+    mutable bool sorted_ = true;
 };
 
 class ComponentType {

@@ -1,6 +1,7 @@
 #include "engine/scene/Object.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,24 @@ struct Slot {
         lastNameLength = uint8_t(std::min(name.size(), kKeptNameLength));
     }
 };
+// Slots live in blocks of a fixed size that never move: a scene of many objects grows the table
+// by a block at a time instead of copying every slot into a buffer twice as big (and, for a
+// moment, holding both).
+constexpr uint32_t kBlockSlots = 4096;
+
 struct Table {
-    std::vector<Slot> slots{Slot{}};  // slot 0 is the null handle
+    std::vector<std::unique_ptr<Slot[]>> blocks;
+    uint32_t size = 1;  // slots handed out so far; slot 0 is the null handle
     std::vector<uint32_t> free;
     size_t live = 0;
+
+    Table() { blocks.push_back(std::make_unique<Slot[]>(kBlockSlots)); }
+    Slot& operator[](uint32_t index) { return blocks[index / kBlockSlots][index % kBlockSlots]; }
+    const Slot& operator[](uint32_t index) const { return blocks[index / kBlockSlots][index % kBlockSlots]; }
+    uint32_t Grow() {
+        if (size % kBlockSlots == 0) blocks.push_back(std::make_unique<Slot[]>(kBlockSlots));
+        return size++;
+    }
 };
 Table& Handles() {
     static Table table;
@@ -45,13 +60,12 @@ Table& Handles() {
 Object::Object() {
     Table& t = Handles();
     if (t.free.empty()) {
-        t.slots.emplace_back();
-        index_ = uint32_t(t.slots.size() - 1);
+        index_ = t.Grow();
     } else {
         index_ = t.free.back();
         t.free.pop_back();
     }
-    Slot& s = t.slots[index_];
+    Slot& s = t[index_];
     s.object = this;
     generation_ = s.generation;
     ++t.live;
@@ -66,7 +80,7 @@ void Object::Invalidate() {
 void Object::Release(std::string_view name) {
     if (generation_ == 0) return;
     Table& t = Handles();
-    Slot& s = t.slots[index_];
+    Slot& s = t[index_];
     s.KeepName(name);
     s.object = nullptr;
     ++s.generation;
@@ -80,17 +94,17 @@ namespace detail {
 Object* ResolveHandle(uint32_t index, uint32_t generation) {
     if (generation == 0) return nullptr;
     const Table& t = Handles();
-    if (index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[index];
+    if (index >= t.size) return nullptr;
+    const Slot& s = t[index];
     return s.generation == generation ? s.object : nullptr;
 }
 
 void DeadHandle(uint32_t index, uint32_t generation, const char* type) {
     const Table& t = Handles();
     std::string message = std::string("use of an empty Ref<") + type + ">";
-    if (generation != 0 && index < t.slots.size()) {
-        message = std::string("use of a Ref<") + type + "> to destroyed object '" +
-                  std::string(t.slots[index].LastName()) + "'";
+    if (generation != 0 && index < t.size) {
+        message =
+            std::string("use of a Ref<") + type + "> to destroyed object '" + std::string(t[index].LastName()) + "'";
     }
     AssertFailed(__FILE__, __LINE__, "ref", message);
 }

@@ -268,58 +268,78 @@ void Scene::AddRoot(SceneObject& object) { roots_.push_back(&object); }
 
 void Scene::RemoveRoot(SceneObject& object) { std::erase(roots_, &object); }
 
-SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, CloneMap& map,
-                             std::vector<std::pair<const Component*, Component*>>& pairs) {
+SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, CloneScratch& scratch) {
     const bool batching = batchDepth_ > 0;
     ++batchDepth_;  // hooks wait until the whole tree and its fields exist
     SceneObject* root = nullptr;
-    WalkTree(source, [&](const SceneObject& from) {
-        if (&from != &source && from.IsDestroyed()) return WalkStep::Over;
-        // Parents are copied before their children, so the map already knows the new parent.
-        Transform* under = &from == &source ? parent : static_cast<Transform*>(map.Map(from.transform_->parent_));
-        SceneObject& copy = CreateObject(from.name_, under);
-        if (!batching) batch_.pop_back();  // the caller brings it to life, not EndBatch
-        if (!root) root = &copy;
-        copy.tag_ = from.tag_;
-        copy.layer_ = from.layer_;
-        copy.activeSelf_ = from.activeSelf_;
-        copy.ForgetChildrenChain();
-        copy.transform_->localPosition_ = from.transform_->localPosition_;
-        copy.transform_->localRotation_ = from.transform_->localRotation_;
-        copy.transform_->localScale_ = from.transform_->localScale_;
-        copy.transform_->InvalidateWorld();
-        map.Add(&from, &copy);
-        map.Add(from.transform_, copy.transform_);
-        for (size_t i = 1; i < from.components_.size(); ++i) {
-            const Component& original = *from.components_[i];
-            if (original.IsDestroyed()) continue;
-            ENGINE_ASSERT(original.Type() != nullptr,
-                          "cannot clone '" + from.name_ + "': a component type was never registered");
-            auto created = original.Type()->Create();
-            Component& to = *created;
-            Lifecycle::Attach(to, copy, original.Type(), original.enabled());
-            copy.components_.push_back(std::move(created));
-            if (!copy.template_) Track(to);
-            map.Add(&original, &to);
-            pairs.emplace_back(&original, &to);
-        }
-        return WalkStep::Into;
-    });
+    // The copy of the object whose children are being copied: parents come before their children.
+    std::vector<Transform*>& under = scratch.parents;
+    WalkTree(
+        source,
+        [&](const SceneObject& from) {
+            if (&from != &source && from.IsDestroyed()) return WalkStep::Over;
+            SceneObject& copy = CreateObject(root ? from.name_ : CloneName(from.name_), root ? under.back() : parent);
+            if (!batching) batch_.pop_back();  // the caller brings it to life, not EndBatch
+            if (!root) root = &copy;
+            under.push_back(copy.transform_);
+            copy.tag_ = from.tag_;
+            copy.layer_ = from.layer_;
+            copy.activeSelf_ = from.activeSelf_;
+            copy.ForgetChildrenChain();
+            copy.transform_->localPosition_ = from.transform_->localPosition_;
+            copy.transform_->localRotation_ = from.transform_->localRotation_;
+            copy.transform_->localScale_ = from.transform_->localScale_;
+            copy.transform_->InvalidateWorld();
+            scratch.map.Add(&from, &copy);
+            scratch.map.Add(from.transform_, copy.transform_);
+            copy.components_.reserve(from.components_.size());
+            for (size_t i = 1; i < from.components_.size(); ++i) {
+                const Component& original = *from.components_[i];
+                if (original.IsDestroyed()) continue;
+                ENGINE_ASSERT(original.Type() != nullptr,
+                              "cannot clone '" + from.name_ + "': a component type was never registered");
+                auto created = original.Type()->Create();
+                Component& to = *created;
+                Lifecycle::Attach(to, copy, original.Type(), original.enabled());
+                copy.components_.push_back(std::move(created));
+                if (!copy.template_) Track(to);
+                scratch.map.Add(&original, &to);
+                scratch.pairs.emplace_back(&original, &to);
+            }
+            return WalkStep::Into;
+        },
+        [&](const SceneObject&) { under.pop_back(); });
     --batchDepth_;
     return *root;
 }
 
+void Scene::ReleaseScratch(CloneScratch& scratch) {
+    scratch.map.Clear();
+    scratch.pairs.clear();
+    scratch.parents.clear();
+    if (&scratch == &cloneScratch_) cloning_ = false;
+}
+
 SceneObject& Scene::CloneInto(const SceneObject& source, Transform* parent, const std::pair<Vec3, Quat>* world) {
     CheckClone(source, parent);
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    SceneObject& copy = CopyTree(source, parent, map, pairs);
-    copy.name_ = CloneName(source.name_);
+    // Fields are copied before any hook runs, so clones never nest here and the scene's scratch
+    // serves them all; one made while it is in use (never, today) gets its own.
+    CloneScratch own;
+    CloneScratch& scratch = cloning_ ? own : cloneScratch_;
+    cloning_ = true;
+    struct Lease {  // gives the scratch back however the copy ends
+        Scene& scene;
+        CloneScratch& scratch;
+        ~Lease() { scene.ReleaseScratch(scratch); }
+    } lease{*this, scratch};
+    SceneObject& copy = CopyTree(source, parent, scratch);
     if (world) {
         copy.transform_->SetPosition(world->first);
         copy.transform_->SetRotation(world->second);
     }
-    for (auto& [from, to] : pairs) from->Type()->CopyFields(*to, *from, map);
+    for (auto& [from, to] : scratch.pairs) from->Type()->CopyFields(*to, *from, scratch.map);
+    // The hooks below may clone again.
+    ReleaseScratch(scratch);
     if (!copy.template_ && batchDepth_ == 0) {
         Lifecycle::MakeLive(copy);
         if (copy.activeInHierarchy()) Lifecycle::Activate(copy);

@@ -162,8 +162,14 @@ private:
     /// Throws SceneLimitError when moving `object`'s tree under `parent` breaks the depth bound.
     void CheckReparent(const SceneObject& object, const Transform& parent);
     [[noreturn]] void Fail(SceneLimitError::Kind kind, const std::string& message);
-    SceneObject& CopyTree(const SceneObject& source, Transform* parent, CloneMap& map,
-                          std::vector<std::pair<const Component*, Component*>>& pairs);
+    /// What a clone works with, kept from one clone to the next.
+    struct CloneScratch {
+        CloneMap map;
+        std::vector<std::pair<const Component*, Component*>> pairs;  // source, copy
+        std::vector<Transform*> parents;                             // copies along the walk
+    };
+    SceneObject& CopyTree(const SceneObject& source, Transform* parent, CloneScratch& scratch);
+    void ReleaseScratch(CloneScratch& scratch);
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
@@ -179,6 +185,8 @@ private:
     std::vector<SceneObject*> goneRoots_;  // reused by FlushDestroyed
     std::vector<SceneObject*> batch_;
     std::vector<SceneObject*> batchStarts_;  // reused by EndBatch
+    CloneScratch cloneScratch_;
+    bool cloning_ = false;  // cloneScratch_ is in use
     int batchDepth_ = 0;
     uint64_t nextId_ = 1;
     size_t objectBudget_ = kDefaultObjectBudget;
