@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -458,6 +459,8 @@ TEST(HostileInput, EachReproducerEndsWithItsStatusAndAClearShortMessage) {
         // No value is echoed whole: every message stays readable on one screen.
         EXPECT_LT(run.messages.find('\n') == std::string::npos ? run.messages.size() : run.messages.find('\n'), 600u)
             << run.messages.substr(0, 2000);
+        // A failure that every object of a big scene repeats is told once, not once an object.
+        EXPECT_LT(std::count(run.messages.begin(), run.messages.end(), '\n'), 100) << run.messages.substr(0, 2000);
     }
 }
 

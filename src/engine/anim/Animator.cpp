@@ -213,7 +213,14 @@ void Animator::Advance(float deltaTime) {
 }
 
 void Animator::AdvanceAll(float deltaTime) {
-    for (Animator* a : Scene::All<Animator>(ComponentFilter::ActiveAndEnabled)) a->Advance(deltaTime);
+    Scene* scene = Scene::CurrentOrNull();
+    if (!scene) return;
+    for (Animator* a : scene->ComponentsOf<Animator>(ComponentFilter::ActiveAndEnabled)) {
+        // A broken limit ends the run with this frame: the animators left would only fail again,
+        // each with a line of its own (a chain of self-cloning bullets has tens of thousands).
+        if (scene->fault()) return;
+        a->Advance(deltaTime);
+    }
 }
 
 void Animator::OnEnable() { Restart(); }

@@ -385,7 +385,8 @@ void Scene::RunStarts() {
 void Scene::RunUpdates() {
     // Components created during the walk wait for the next frame, as in creation order.
     const size_t count = updaters_.size();
-    for (size_t i = 0; i < count && i < updaters_.size(); ++i) {
+    // A broken limit ends the run with this frame; what is left would only break it again.
+    for (size_t i = 0; i < count && i < updaters_.size() && !fault_; ++i) {
         Component* c = updaters_[i];
         if (c->lifeState() == LifeState::Started && c->IsActiveAndEnabled()) c->OnUpdate();
     }
