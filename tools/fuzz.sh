@@ -32,8 +32,10 @@ for t in "${targets[@]}"; do
   log="build/fuzz/$t.log"
   echo "fuzz_$t: ${seconds} s"
   # A small quarantine still catches a use after free within an input; the default 256 MB made
-  # every input's allocations land on fresh pages (a fifth of a level check's time).
-  if ! ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1 \
+  # every input's allocations land on fresh pages (a fifth of a level check's time). Five frames of
+  # each allocation's stack, not thirty, still name where a block came from; recording them was
+  # another eighth of an input. A finding replays with the full stacks.
+  if ! ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:quarantine_size_mb=16:malloc_context_size=5 UBSAN_OPTIONS=print_stacktrace=1 \
       "build/fuzz/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$t-" "${options[@]}" \
       "$corpus" "${seeds[@]}" >"$log" 2>&1; then

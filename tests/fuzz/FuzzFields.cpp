@@ -110,8 +110,10 @@ Json Alone(const Level& level, const std::vector<const Site*>& sites, std::vecto
         const std::pair<size_t, std::string> key(site.root, holder.to_string());
         auto at = std::find(holders.begin(), holders.end(), key);
         if (at == holders.end()) {
-            Json o = level.roots[site.root].object[holder];
-            o.erase("children");
+            // Copied without its children, which for a root of the track are most of the level.
+            Json o = Json::object();
+            for (const auto& [key, value] : level.roots[site.root].object[holder].items())
+                if (key != "children") o[key] = value;
             DropReferences(o);
             fuzz::AssetsNamed(level, o, names);
             scene.push_back(std::move(o));

@@ -24,16 +24,39 @@
 namespace fuzz {
 
 /// The level text written where the loader reads it: a file, so that paths in it resolve
-/// against a folder as they would for a player. One folder per process keeps workers apart.
+/// against a folder as they would for a player. One folder per process keeps workers apart; it is
+/// memory-backed where the system has such a folder, since truncating a file on a disk mounted
+/// with discard waits for the device (most of an input's time on such a disk), and removed at exit.
 inline std::filesystem::path WriteLevel(std::string_view text) {
-    static const std::filesystem::path folder = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fuzz_level_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    const std::filesystem::path file = folder / "level.json";
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            std::error_code ec;
+            const std::filesystem::path shm = "/dev/shm";
+            const bool memory = std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK) == 0;
+            path = (memory ? shm : std::filesystem::temp_directory_path()) / ("fuzz_level_" + std::to_string(getpid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    const std::filesystem::path file = folder.path / "level.json";
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
     return file;
+}
+
+/// What a check keeps for the load that may follow it is dropped by the next check, so an input
+/// would free its predecessor's and keep its own: libFuzzer takes any input that allocates more
+/// than it frees for a possible leak and runs it again, then scans the heap. A check of a text
+/// that parses but is no level drops what was kept and keeps nothing.
+inline void DropChecked() {
+    try {
+        engine::Level::Check(engine::LevelSource::Embedded("fuzz level", "0"));
+    } catch (const engine::LevelError&) {
+    }
 }
 
 /// Loads `text` as a level file and drops it again, as a level check does. A level that names no
@@ -48,6 +71,7 @@ inline void Check(std::string_view text, bool inMemory = false) {
     } catch (const engine::LevelError&) {
     } catch (const engine::SceneLimitError&) {
     }
+    DropChecked();
     // Lines kept past the input read as a leak to libFuzzer, which then runs the input again.
     engine::Log::Clear();
 }
