@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,34 +97,55 @@ void DropReferences(Json& j) {
         for (Json& e : j) DropReferences(e);
 }
 
+/// An object that holds a changed component as it is loaded on its own: without children or
+/// references, with the assets it names (and those they name). Made once an object: copying a root
+/// of the track to drop its children, and finding what it names, was a third of an input.
+struct Holder {
+    Json object;
+    Json assets;
+};
+
+const Holder& HolderOf(const Level& level, const Site& site) {
+    static std::map<std::pair<size_t, std::string>, Holder> made;
+    const Json::json_pointer at = site.component.parent_pointer().parent_pointer();
+    auto [it, fresh] = made.try_emplace({site.root, at.to_string()});
+    if (fresh) {
+        Holder& h = it->second;
+        h.object = Json::object();
+        for (const auto& [key, value] : level.roots[site.root].object[at].items())
+            if (key != "children") h.object[key] = value;
+        DropReferences(h.object);
+        std::vector<std::string> names;
+        fuzz::AssetsNamed(level, h.object, names);
+        Json part;
+        fuzz::AddAssets(level, part, std::move(names));
+        h.assets = std::move(part["assets"]);
+    }
+    return it->second;
+}
+
 /// The objects holding the changed components, each on its own at the top of the scene, without
 /// children or references: their fields are read and checked as in the whole level, in a level of
 /// a kilobyte or two.
 Json Alone(const Level& level, const std::vector<const Site*>& sites, std::vector<Json>& values) {
     Json part = level.header;
     Json& scene = part["scene"] = Json::array();
-    std::vector<std::pair<size_t, std::string>> holders;  // root and pointer of each object in `scene`
-    std::vector<std::string> names;
+    Json& assets = part["assets"] = Json::object();
+    std::vector<const Holder*> holders;  // of each object in `scene`
     for (size_t i = 0; i < sites.size(); ++i) {
-        const Site& site = *sites[i];
-        const Json::json_pointer holder = site.component.parent_pointer().parent_pointer();
-        const std::pair<size_t, std::string> key(site.root, holder.to_string());
-        auto at = std::find(holders.begin(), holders.end(), key);
+        const Holder* holder = &HolderOf(level, *sites[i]);
+        auto at = std::find(holders.begin(), holders.end(), holder);
         if (at == holders.end()) {
-            // Copied without its children, which for a root of the track are most of the level.
-            Json o = Json::object();
-            for (const auto& [key, value] : level.roots[site.root].object[holder].items())
-                if (key != "children") o[key] = value;
-            DropReferences(o);
-            fuzz::AssetsNamed(level, o, names);
-            scene.push_back(std::move(o));
-            holders.push_back(key);
+            scene.push_back(holder->object);
+            for (const auto& [category, named] : holder->assets.items())
+                for (const auto& [name, def] : named.items())
+                    if (!assets[category].contains(name)) assets[category][name] = def;
+            holders.push_back(holder);
             at = holders.end() - 1;
         }
         Json& o = scene[size_t(at - holders.begin())];
-        o["components"][std::stoul(site.component.back())][site.field] = std::move(values[i]);
+        o["components"][std::stoul(sites[i]->component.back())][sites[i]->field] = std::move(values[i]);
     }
-    fuzz::AddAssets(level, part, std::move(names));
     return part;
 }
 }  // namespace
@@ -142,13 +164,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Site& site = level.sites[(size_t(c[0]) << 8 | c[1]) % level.sites.size()];
         sites.push_back(&site);
         wanted.push_back(site.root);
-        const Json old = level.roots[site.root].object[site.component].value(site.field, Json());
-        values.push_back(Value(level, site, old, c[2], c[3], wanted));
+        static const Json none;
+        const Json& component = level.roots[site.root].object[site.component];
+        const auto old = component.find(site.field);
+        values.push_back(Value(level, site, old != component.end() ? *old : none, c[2], c[3], wanted));
     }
-    // Most inputs load the changed objects alone; one in 64 loads them with all they refer to,
-    // and one in 64 plays that for a few frames. Told by a hash of the whole input, not by a byte
-    // of it: a mutation keeps most bytes, and the corpus would fill with the slow played kind.
-    const uint64_t mode = fuzz::Hash(std::string_view(reinterpret_cast<const char*>(data), size)) % 64;
+    // Most inputs load the changed objects alone (2 ms); one in 128 loads them with all they refer
+    // to, and one in 128 plays that for a few frames (each 40-50 ms, most of it loading what a
+    // change refers to, often most of the level). Told by a hash of the whole input, not by a
+    // byte of it: a mutation keeps most bytes, and the corpus would fill with the slow kinds.
+    const uint64_t mode = fuzz::Hash(std::string_view(reinterpret_cast<const char*>(data), size)) % 128;
     if (mode > 1) {
         fuzz::Check(Alone(level, sites, values).dump(), true);
         return 0;
