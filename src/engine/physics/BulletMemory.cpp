@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -34,6 +35,9 @@ constexpr size_t kClasses = kSmallClasses + 64 - kFirstLargeShift;
 constexpr uint32_t kDirect = 0xffffffffu;
 // What Bullet asks for in one piece at least this large is an array of its own.
 constexpr size_t kArrayFrom = 512;
+// The largest request kept by class: its power of two plus the prefix still fits a size_t, on the
+// browser's 32-bit size_t as on 64-bit machines.
+constexpr size_t kMostPooled = (std::numeric_limits<size_t>::max() >> 2) + 1;
 // Every block starts with 16 bytes: the free-list link (while free) and the header.
 constexpr size_t kPrefix = 16;
 
@@ -85,7 +89,7 @@ void PutBack(char* base, size_t sizeClass) {
 void* Allocate(size_t size, int alignment) {
     const size_t align = alignment > int(kPrefix) ? size_t(alignment) : kPrefix;
     if (size == 0) size = 1;
-    if (align == kPrefix && size <= (size_t(1) << 62)) {
+    if (align == kPrefix && size <= kMostPooled) {
         const size_t sizeClass = ClassOf(size);
         // An array may take a larger free block: one block reserved for the most a list can
         // grow to serves every shorter list too. It goes back to its own class. Nodes and shapes
