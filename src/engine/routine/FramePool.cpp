@@ -16,7 +16,9 @@
 
 namespace engine {
 namespace {
-constexpr std::size_t kSlabBytes = 16 * 1024;
+// A slab and the header an allocator puts in front of it fit in 16 KB, the size class that
+// allocators with classes have; a whole 16 KB spills into the next, a quarter bigger.
+constexpr std::size_t kSlabBytes = 16 * 1024 - 256;
 // The slab link sits in front of the blocks; a whole granule keeps blocks evenly aligned.
 constexpr std::size_t kSlabHeader = FramePool::kGranularity;
 

@@ -141,7 +141,9 @@ void Scene::MakeCurrent() {
 uint64_t Scene::TreeVersion() { return treeVersion; }
 void Scene::TreeChanged() { ++treeVersion; }
 
-SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
+SceneObject& Scene::CreateObject(std::string name, Transform* parent) { return MakeObject(std::move(name), parent, 1); }
+
+SceneObject& Scene::MakeObject(std::string name, Transform* parent, size_t componentRoom) {
     // A child of a destroyed object would be freed with it while the scene still listed it.
     ENGINE_ASSERT(!parent || !parent->gameObject().IsDestroyed(),
                   "cannot create '" + name + "' under destroyed '" + (parent ? parent->gameObject().name_ : "") + "'");
@@ -152,7 +154,7 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     if (parent && DepthOf(parent->gameObject()) >= kMaxDepth)
         Fail(SceneLimitError::Kind::Depth, "cannot create '" + name + "' under '" + parent->gameObject().Path() +
                                                "': more than " + std::to_string(kMaxDepth) + " generations deep");
-    auto owned = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextId_++));
+    auto owned = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextId_++, componentRoom));
     SceneObject& object = *owned;
     objects_.push_back(std::move(owned));
     TreeChanged();
@@ -278,7 +280,8 @@ SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, Clone
         source,
         [&](const SceneObject& from) {
             if (&from != &source && from.IsDestroyed()) return WalkStep::Over;
-            SceneObject& copy = CreateObject(root ? from.name_ : CloneName(from.name_), root ? under.back() : parent);
+            SceneObject& copy = MakeObject(root ? from.name_ : CloneName(from.name_), root ? under.back() : parent,
+                                           from.components_.size());
             if (!batching) batch_.pop_back();  // the caller brings it to life, not EndBatch
             if (!root) root = &copy;
             under.push_back(copy.transform_);
@@ -292,7 +295,6 @@ SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, Clone
             copy.transform_->InvalidateWorld();
             scratch.map.Add(&from, &copy);
             scratch.map.Add(from.transform_, copy.transform_);
-            copy.components_.reserve(from.components_.size());
             for (size_t i = 1; i < from.components_.size(); ++i) {
                 const Component& original = *from.components_[i];
                 if (original.IsDestroyed()) continue;

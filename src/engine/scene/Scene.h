@@ -157,6 +157,8 @@ private:
     /// The one clone: copies the tree, places its root at `world` (position, rotation) when
     /// given, copies the fields and, outside a batch, brings the copy to life.
     SceneObject& CloneInto(const SceneObject& source, Transform* parent, const std::pair<Vec3, Quat>* world);
+    /// CreateObject with room for `componentRoom` components (the Transform included).
+    SceneObject& MakeObject(std::string name, Transform* parent, size_t componentRoom);
     /// Throws SceneLimitError when `source`'s tree cannot be copied under `parent`.
     void CheckClone(const SceneObject& source, const Transform* parent);
     /// Throws SceneLimitError when moving `object`'s tree under `parent` breaks the depth bound.

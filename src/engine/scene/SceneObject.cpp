@@ -6,8 +6,9 @@
 
 namespace engine {
 
-SceneObject::SceneObject(Scene& scene, std::string name, uint64_t id)
+SceneObject::SceneObject(Scene& scene, std::string name, uint64_t id, size_t componentRoom)
     : scene_(&scene), name_(std::move(name)), id_(id) {
+    components_.reserve(componentRoom);
     auto transform = MakeComponent<Transform>();
     Lifecycle::Attach(*transform, *this, nullptr, true);
     transform_ = transform.get();

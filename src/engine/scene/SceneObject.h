@@ -98,7 +98,8 @@ private:
     friend class Scene;
     friend class Lifecycle;
     friend class Transform;
-    SceneObject(Scene& scene, std::string name, uint64_t id);
+    /// `componentRoom`: room for the Transform and the components it is about to get.
+    SceneObject(Scene& scene, std::string name, uint64_t id, size_t componentRoom);
 
     Component& Attach(std::unique_ptr<Component> component, const ComponentType* type);
     /// The Transform always comes first and is never registered; a look-up of another type
