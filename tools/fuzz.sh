@@ -3,6 +3,7 @@
 # build/fuzz, apart from the dev build) and runs each for SECONDS, starting from the committed
 # seeds in tests/fuzz/seeds/<target> and a working corpus kept in build/fuzz/corpus/<target>.
 #   tools/fuzz.sh SECONDS [TARGET...]   targets: level fields input_script font image wav (default: all)
+# Targets run side by side, one a core (FUZZ_JOBS sets how many at once).
 # Exits non-zero when a target finds a crash, a hang (10 s per input) or a leak; the input that
 # did it is left in build/fuzz/findings/.
 set -euo pipefail
@@ -16,12 +17,10 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build/fuzz/findings
-status=0
-for t in "${targets[@]}"; do
-  corpus="build/fuzz/corpus/$t"
+# run_target TARGET: fuzzes one target; its report goes to build/fuzz/TARGET.report.
+run_target() {
+  local t=$1 corpus="build/fuzz/corpus/$1" seeds=("tests/fuzz/seeds/$1") options=()
   mkdir -p "$corpus"
-  seeds=("tests/fuzz/seeds/$t")
-  options=()
   # The default level seeds the level target in parts (each top-level object with what it needs),
   # which mutate at a fraction of the whole's cost; fonts are kept small (whole faces take seconds a run).
   if [ "$t" = level ]; then
@@ -29,8 +28,8 @@ for t in "${targets[@]}"; do
     seeds+=(build/fuzz/parts)
   fi
   [ "$t" = font ] && options+=(-max_len=65536)
-  log="build/fuzz/$t.log"
-  echo "fuzz_$t: ${seconds} s"
+  local log="build/fuzz/$t.log" report="build/fuzz/$t.report" status=0
+  echo "fuzz_$t: ${seconds} s" >"$report"
   # A small quarantine still catches a use after free within an input; the default 256 MB made
   # every input's allocations land on fresh pages (a fifth of a level check's time). Five frames of
   # each allocation's stack, not thirty, still name where a block came from; recording them was
@@ -40,9 +39,26 @@ for t in "${targets[@]}"; do
       -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$t-" "${options[@]}" \
       "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     status=1
-    echo "fuzz_$t found a problem; see $log and build/fuzz/findings/" >&2
-    tail -40 "$log" >&2
+    { echo "fuzz_$t found a problem; see $log and build/fuzz/findings/"; tail -40 "$log"; } >>"$report"
   fi
-  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | sed "s/^/  /" || true
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | sed "s/^/  /" >>"$report" || true
+  return $status
+}
+
+# Each target is one process on one core, so as many run at once as there are cores (FUZZ_JOBS);
+# each still gets its SECONDS. Four at most unless asked: the machine may be shared.
+jobs=${FUZZ_JOBS:-$(($(nproc) < 4 ? $(nproc) : 4))}
+status=0
+running=()
+finish_one() {  # waits for the oldest running target and prints its report
+  local t=${running[0]%%:*} pid=${running[0]#*:}
+  running=("${running[@]:1}")
+  if wait "$pid"; then cat "build/fuzz/$t.report"; else status=1; cat "build/fuzz/$t.report" >&2; fi
+}
+for t in "${targets[@]}"; do
+  [ ${#running[@]} -ge "$jobs" ] && finish_one
+  run_target "$t" &
+  running+=("$t:$!")
 done
+while [ ${#running[@]} -gt 0 ]; do finish_one; done
 exit $status

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # install-packages.sh PACKAGE...: installs the Debian packages named that are missing, so a
 # machine that has them all starts at once. The install-*-deps.sh scripts list what they need.
+# INSTALL_PACKAGES_LIST=1 prints the names instead, one a line (CI installs several lists at once).
 set -euo pipefail
+if [ -n "${INSTALL_PACKAGES_LIST:-}" ]; then
+  printf '%s\n' "$@"
+  exit 0
+fi
 
 missing=()
 for p in "$@"; do

@@ -8,7 +8,7 @@ root=$PWD
 deps=$root/build/web-deps
 prefix=$deps/prefix
 # Bump when the recipe below changes, so existing trees rebuild.
-recipe=1
+recipe=2
 stamp=$deps/stamp
 
 packages=(emscripten nodejs chromium dpkg-dev cmake ninja-build pkg-config libglm-dev nlohmann-json3-dev
@@ -91,10 +91,35 @@ configure "$(srcdir freetype)" "$deps/build-freetype" -DFT_DISABLE_ZLIB=ON -DFT_
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 cmake --build "$deps/build-freetype" -j "$jobs" --target install >>"$deps/build-freetype.log"
 
-echo "web-deps: SDL2 (its configure takes a few minutes)"
-configure "$(srcdir libsdl2)" "$deps/build-sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-  -DSDL_TESTS=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
-cmake --build "$deps/build-sdl2" -j "$jobs" --target install >>"$deps/build-sdl2.log"
+echo "web-deps: SDL2"
+# SDL's own configure checks its build machine one test program at a time, each a whole
+# emscripten link (minutes on two cores); SDL ships the answers for the browser in
+# SDL_config_emscripten.h, which its SDL_config.h picks. So its sources for the browser are
+# compiled as they are: the browser's drivers, the generic threads (threads are off), dummy
+# haptics and sensors.
+sdl=$(srcdir libsdl2)
+sdl_version=${sdl##*/libsdl2-}
+mkdir -p "$deps/build-sdl2" "$prefix/include/SDL2"
+(cd "$sdl/src" && ls ./*.c atomic/*.c audio/*.c audio/{disk,dummy,emscripten}/*.c cpuinfo/*.c dynapi/*.c \
+  events/*.c file/*.c filesystem/emscripten/*.c haptic/*.c haptic/dummy/*.c hidapi/SDL_hidapi.c joystick/*.c \
+  joystick/{emscripten,virtual}/*.c libm/*.c loadso/dlopen/*.c locale/*.c locale/emscripten/*.c misc/*.c \
+  misc/emscripten/*.c power/*.c power/emscripten/*.c render/*.c render/{opengles2,software}/*.c sensor/*.c \
+  sensor/dummy/*.c stdlib/*.c thread/*.c thread/generic/*.c timer/*.c timer/unix/*.c video/*.c \
+  video/{emscripten,yuv2rgb}/*.c) >"$deps/build-sdl2/sources"
+export sdl
+sed 's|^\./||' "$deps/build-sdl2/sources" | xargs -P "$jobs" -I{} sh -c \
+  'emcc -O3 -DNDEBUG -I"$sdl/include" -c "$sdl/src/$1" -o "$0/$(echo "$1" | tr / _).o"' \
+  "$deps/build-sdl2" {} 2>"$deps/build-sdl2.log" || { tail -40 "$deps/build-sdl2.log" >&2; exit 1; }
+emar rcs "$prefix/lib/libSDL2.a" "$deps"/build-sdl2/*.o
+cp "$sdl"/include/*.h "$prefix/include/SDL2/"
+cat >"$prefix/lib/pkgconfig/sdl2.pc" <<PC
+prefix=$prefix
+Name: sdl2
+Description: SDL2 for the browser (WebAssembly)
+Version: ${sdl_version%%+*}
+Libs: -L\${prefix}/lib -lSDL2
+Cflags: -I\${prefix}/include -I\${prefix}/include/SDL2
+PC
 
 echo "web-deps: stb and Dear ImGui"
 stb=$(srcdir libstb)
