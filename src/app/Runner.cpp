@@ -321,7 +321,7 @@ bool Session::Step() {
 std::string Session::DumpText() const {
     const State& s = *state_;
     nlohmann::ordered_json dump = StateDump::Build(s.scene, s.loop.framesRun(), Time::ElapsedPrecise());
-    // The last frame as built, drawn or not (headless runs build it for the null backend).
+    // The last frame as built, drawn or not (headless runs count it for the null backend).
     const render::RenderStats& stats = render::LastFrameStats();
     dump["render"] = {{"drawCalls", stats.drawCalls},
                       {"triangles", stats.triangles},

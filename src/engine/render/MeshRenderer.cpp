@@ -14,6 +14,7 @@ void MeshRenderer::Describe(Description<MeshRenderer>& d) {
 
 const MeshRenderer::Placement& MeshRenderer::PlacedAt(const Mat4& world) const {
     // Bit for bit: a matrix that only turned a zero's sign is placed again, to the same box.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
     if (placed_.mesh != mesh.get() || std::memcmp(&placed_.world, &world, sizeof world) != 0) {
         placed_.world = world;
         placed_.mesh = mesh.get();

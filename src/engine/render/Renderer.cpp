@@ -205,7 +205,17 @@ struct State {
     Material defaultMaterial{"default"};
     uint32_t passFirstCommand = 0;
 
-    State() { defaultMaterial.SetColor(Color(0.85f, 0.86f, 0.88f, 1.0f)); }
+    State() {
+        defaultMaterial.SetColor(Color(0.85f, 0.86f, 0.88f, 1.0f));
+        // Room for the sorting scratch of a few hundred items in view, so that a run's first
+        // busy frames do not grow it one doubling at a time.
+        constexpr size_t kItems = 512;
+        runs.reserve(64);
+        runRank.reserve(64);
+        runOf.reserve(kItems);
+        runTable.reserve(2 * kItems);
+        keys.reserve(kItems);
+    }
 };
 
 // Never destroyed: assets in static caches retire their GPU slots during exit.

@@ -1,8 +1,9 @@
 // The render module's frame work: it moves camera rigs after animators, then gathers every
 // visible renderer, label, line and sprite per camera from the list its culling mask keeps
 // (batched by mesh, texture and blend), adds the queued billboards and screen items, hands the
-// frame to the backend and clears the render queue. Without a drawing backend it still builds
-// the frame (and its statistics).
+// frame to the backend and clears the render queue. A backend that reads no frame data (the
+// null backend) gets the frame counted: its passes, commands and statistics as a built frame
+// has them, without instances or vertices.
 #pragma once
 
 #include <filesystem>

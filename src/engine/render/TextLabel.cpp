@@ -51,6 +51,7 @@ void Corners(const Mat4& world, const GlyphQuad& g, Vec3 p[4]) {
 const TextLabel::WorldBox& TextLabel::PlacedBox(const Font& with, float size, const Mat4& world) const {
     const std::vector<GlyphQuad>& glyphs = Glyphs(with, size);
     WorldBox& b = box_;
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bits place the same box
     if (b.layout == laidOut_.version && std::memcmp(&b.world, &world, sizeof world) == 0) return b;
     b.layout = laidOut_.version;
     b.world = world;
