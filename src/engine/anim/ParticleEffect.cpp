@@ -94,7 +94,11 @@ void ParticleEffect::EnsurePool() {
         Log::Error("ParticleEffect on '" + gameObject().name() + "': maxParticles " + std::to_string(maxParticles) +
                    " is outside 0.." + std::to_string(kCapacityLimit) + "; using " + std::to_string(capacity));
     maxParticles = capacity;
-    if (pool_.size() != size_t(capacity)) pool_.resize(size_t(capacity));
+    if (pool_.size() != size_t(capacity)) {
+        // Each live particle is a billboard of the frame: the frame's lists keep room for them all.
+        RenderQueue::AddRoom(0, long(capacity) - long(pool_.size()));
+        pool_.resize(size_t(capacity));
+    }
     alive_ = std::min(alive_, capacity);
 }
 
@@ -214,6 +218,8 @@ void ParticleEffect::SubmitAll() {
 }
 
 void ParticleEffect::OnCreate() { EnsurePool(); }
+
+ParticleEffect::~ParticleEffect() { RenderQueue::AddRoom(0, -long(pool_.size())); }
 
 void ParticleEffect::OnEnable() {
     if (playOnAwake) Play();

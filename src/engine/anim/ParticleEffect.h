@@ -126,6 +126,7 @@ public:
     static void SimulateAll(float deltaTime);
     static void SubmitAll();
 
+    ~ParticleEffect() override;
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;

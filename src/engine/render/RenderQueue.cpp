@@ -1,5 +1,7 @@
 #include "engine/render/RenderQueue.h"
 
+#include <algorithm>
+
 namespace engine::RenderQueue {
 namespace {
 std::vector<ScreenItem>& Screen() {
@@ -39,6 +41,21 @@ void Submit(const Billboard& billboard) { Boards().push_back(billboard); }
 
 const std::vector<ScreenItem>& ScreenItems() { return Screen(); }
 const std::vector<Billboard>& Billboards() { return Boards(); }
+
+namespace {
+size_t screenRoom = 0, boardRoom = 0;
+}  // namespace
+
+void AddRoom(long screenItems, long billboards) {
+    screenRoom = size_t(std::max(0L, long(screenRoom) + screenItems));
+    boardRoom = size_t(std::max(0L, long(boardRoom) + billboards));
+    // Doubling, so that a level's load does not copy the lists once per component.
+    if (Screen().capacity() < screenRoom) Screen().reserve(2 * screenRoom);
+    if (Boards().capacity() < boardRoom) Boards().reserve(2 * boardRoom);
+}
+
+size_t ScreenRoom() { return screenRoom; }
+size_t BillboardRoom() { return boardRoom; }
 
 void Clear() {
     Screen().clear();

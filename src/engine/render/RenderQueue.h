@@ -96,5 +96,13 @@ const std::vector<Billboard>& Billboards();
 /// Renderer, after drawing (and every frame when nothing draws).
 void Clear();
 
+/// Room the frame's lists keep for what exists: screen items (an interface image and a label
+/// each) and billboards (every particle effect's capacity). Components add theirs while they are
+/// made and take it back when destroyed, so that pooled effects and a panel shown for the first
+/// time in the middle of play never grow a list.
+void AddRoom(long screenItems, long billboards);
+size_t ScreenRoom();
+size_t BillboardRoom();
+
 }  // namespace RenderQueue
 }  // namespace engine

@@ -204,6 +204,10 @@ struct State {
     std::vector<uint8_t> pixels;
     Material defaultMaterial{"default"};
     uint32_t passFirstCommand = 0;
+    /// The scene and its count of created objects that the lists were last sized for.
+    const Scene* sizedScene = nullptr;
+    uint64_t sizedFor = 0;
+    bool sizedWithData = false;
 
     State() {
         defaultMaterial.SetColor(Color(0.85f, 0.86f, 0.88f, 1.0f));
@@ -292,6 +296,79 @@ void ForgetUnusedSights(State& s) {
     constexpr size_t kKeptSights = 8;
     if (s.sights.size() > kKeptSights) std::erase_if(s.sights, [](const Sight& sight) { return !sight.used; });
     for (Sight& sight : s.sights) sight.used = false;
+}
+
+/// Every list a frame fills keeps room for the most that what exists in the scene can fill it
+/// with: sized in the frames that created objects (a level's first frame among them), so that
+/// pooled objects switched on, a station's camera and the result panel never grow one in the
+/// middle of play. Each camera's sight is made here too, with room for all it could see.
+void SizeForScene(State& s) {
+    size_t meshes = 0, sprites = 0, lines = 0, lineVertices = 0, longestLine = 0, labels = 0, glyphs = 0;
+    size_t longestText = 0, cameras = 0;
+    for (const MeshRenderer* m : Scene::All<MeshRenderer>()) meshes += m ? 1 : 0;
+    for (const SpriteRenderer* p : Scene::All<SpriteRenderer>()) sprites += p ? 1 : 0;
+    for (const LineRenderer* l : Scene::All<LineRenderer>()) {
+        ++lines;
+        longestLine = std::max(longestLine, l->points.size() + 1);
+        lineVertices += 6 * (l->points.size() + 1);
+    }
+    // A label's room is its text's, or the short text every label makes room for.
+    constexpr size_t kShortText = 32;
+    for (const TextLabel* t : Scene::All<TextLabel>()) {
+        ++labels;
+        longestText = std::max({longestText, kShortText, t->text.size()});
+        glyphs += std::max(kShortText, t->text.size());
+    }
+    for (const Camera* c : Scene::All<Camera>()) {
+        ++cameras;
+        Sight* sight = nullptr;
+        for (Sight& each : s.sights)
+            if (each.mask == c->cullingMask) sight = &each;
+        if (!sight) {
+            sight = &s.sights.emplace_back();
+            sight->mask = c->cullingMask;
+        }
+        sight->meshes.reserve(meshes);
+        sight->sprites.reserve(sprites);
+        sight->lines.reserve(lines);
+        sight->labels.reserve(labels);
+    }
+    const size_t boards = RenderQueue::BillboardRoom(), screen = RenderQueue::ScreenRoom();
+    const size_t items = meshes + sprites + lines + labels, passes = cameras + 2;
+    const size_t vertices = 6 * (boards + sprites + glyphs + screen) + lineVertices;
+    s.opaque.reserve(items);
+    s.transparent.reserve(items + screen);
+    s.boards.reserve(boards);
+    for (auto* v : {&s.runOf, &s.runRank}) v->reserve(items);
+    s.runs.reserve(items);
+    s.keys.reserve(items + boards + screen);
+    s.runTable.reserve(std::bit_ceil(std::max<size_t>(64, 2 * items)));
+    s.glyphs.reserve(longestText);
+    s.linePoints.reserve(longestLine);
+    s.lineSides.reserve(longestLine);
+    s.cameras.reserve(cameras);
+    s.targets.reserve(cameras);
+    // The frame holds every pass: what one camera draws, and again what a second one sees of it.
+    s.frame.passes.reserve(passes);
+    s.frame.commands.reserve(2 * (items + boards) + screen);
+    // A backend that reads no frame data gets no instances or vertices built.
+    if (!s.backend->ReadsFrameData()) return;
+    s.scratchInstances.reserve(meshes);
+    s.scratchVertices.reserve(vertices);
+    s.frame.instances.reserve(2 * meshes);
+    s.frame.vertices.reserve(2 * vertices);
+}
+
+/// Sizes the lists again when the scene is new or has created objects since they were sized.
+void SizeIfCreated(State& s) {
+    if (const Scene* scene = Scene::CurrentOrNull();
+        scene && (scene != s.sizedScene || scene->CreatedCount() != s.sizedFor ||
+                  s.backend->ReadsFrameData() != s.sizedWithData)) {
+        s.sizedScene = scene;
+        s.sizedFor = scene->CreatedCount();
+        s.sizedWithData = s.backend->ReadsFrameData();
+        SizeForScene(s);
+    }
 }
 
 /// Whether the pass just built into `target` (the frame's last) would draw what the texture
@@ -969,10 +1046,14 @@ void InstallRenderer(FrameLoop& loop) {
             f->Advance(Time::DeltaTime());
     });
     loop.AddHook(FramePhase::Render, [] { RenderFrame(); });
+    // Also once the frame is over: what end-of-frame routines, destruction hooks and a level
+    // load made is sized for in the frame that made it, not in the quiet one that follows.
+    loop.AddHook(FramePhase::LevelLoad, [] { SizeIfCreated(S()); });
 }
 
 void RenderFrame() {
     State& s = S();
+    SizeIfCreated(s);
     s.frame.Clear();
     s.stats = {};
     s.frame.width = Screen::Width();

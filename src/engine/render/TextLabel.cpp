@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/render/RenderQueue.h"
+
 namespace engine {
 
 void TextLabel::Describe(Description<TextLabel>& d) {
@@ -15,12 +17,16 @@ void TextLabel::Describe(Description<TextLabel>& d) {
 }
 
 TextLabel::TextLabel() {
+    // Drawn by a canvas, it is one item of the frame's screen list.
+    RenderQueue::AddRoom(1, 0);
     // Counters, values and titles: a label's texts stay under this length.
     constexpr size_t kShortText = 32;
     laidOut_.text.reserve(kShortText);
     laidOut_.glyphs.reserve(kShortText);
     placed_.vertices.reserve(kShortText * 6);
 }
+
+TextLabel::~TextLabel() { RenderQueue::AddRoom(-1, 0); }
 
 const std::vector<GlyphQuad>& TextLabel::Glyphs(const Font& with, float size) const {
     LaidOut& l = laidOut_;

@@ -62,6 +62,7 @@ public:
     /// Room for the glyphs (and world quads) of a short text is made with the label (while its object is loaded
     /// or cloned), not at its first showing in the middle of a run.
     TextLabel();
+    ~TextLabel() override;
 
     /// The box around the label's glyphs in the world at `world`, and how many glyphs it holds.
     /// Worked out again only when the layout or the matrix changed.

@@ -1,6 +1,11 @@
 #include "engine/ui/Image.h"
 
+#include "engine/render/RenderQueue.h"
+
 namespace engine {
+
+Image::Image() { RenderQueue::AddRoom(1, 0); }
+Image::~Image() { RenderQueue::AddRoom(-1, 0); }
 
 void Image::Describe(Description<Image>& d) {
     d.Field("color", &Image::color);

@@ -14,6 +14,9 @@ namespace engine {
 class Image final : public Component {
 public:
     static void Describe(Description<Image>& d);
+    /// Each image keeps room for its quad in the frame's screen list.
+    Image();
+    ~Image() override;
 
     /// Multiplied by every enclosing CanvasGroup's alpha when drawn.
     Color color{1.0f};
