@@ -168,13 +168,22 @@ void CollisionWorld::Impl::Skip(Body& b, const btVector3& lo, const btVector3& h
 namespace engine {
 
 void Collider::ShapeChanged() {
-    // Outside the world the collider is synced whole when it joins.
-    if (membership_ != 0) detail::CollisionWorld::Get().ShapeChanged(*this);
+    // Outside the world the collider is synced whole when it joins; its fields are set while it
+    // is loaded or cloned, when the world makes room for it on its layer.
+    if (membership_ != 0)
+        detail::CollisionWorld::Get().ShapeChanged(*this);
+    else
+        detail::CollisionWorld::Get().Expect(*this);
 }
 
 }  // namespace engine
 
 namespace engine::detail {
+
+void CollisionWorld::Expect(Collider& c) {
+    Impl& w = *impl_;
+    w.finder.ReserveList(c.gameObject().layer(), c.isTrigger.value(), w.roomFor);
+}
 
 void CollisionWorld::ShapeChanged(Collider& c) {
     c.body_->shapeChanged = true;

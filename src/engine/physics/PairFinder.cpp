@@ -316,6 +316,12 @@ void PairFinder::Reserve(size_t count) {
         if (list.entries.capacity() > 0) list.entries.reserve(count);
 }
 
+void PairFinder::ReserveList(int layer, bool trigger, size_t count) {
+    if (layer < 0 || 2 * layer + 1 >= kStillLists) return;
+    std::vector<SweepEntry>& entries = still_[size_t(2 * layer + (trigger ? 1 : 0))].entries;
+    if (entries.capacity() < count) entries.reserve(count);
+}
+
 void PairFinder::Grow(size_t count) {
     if (touchedAt_.size() >= count) return;
     touchedAt_.resize(count, 0);

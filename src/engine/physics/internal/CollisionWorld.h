@@ -38,6 +38,9 @@ public:
     void Release(Collider& collider);
     /// A shape field of a collider in the world was assigned: it is synced before the next query.
     void ShapeChanged(Collider& collider);
+    /// A shape field of a collider not in the world was assigned (it is being loaded or cloned):
+    /// the list it will settle on has room for every collider.
+    void Expect(Collider& collider);
 
     /// Syncs what changed, finds the touching pairs and compares with the previous call.
     const std::vector<TriggerPair>& FindTriggerPairs();

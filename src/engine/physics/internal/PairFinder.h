@@ -89,6 +89,8 @@ public:
     void Grow(size_t count);
     /// Room in every list for `count` colliders, so that none grows while they move and settle.
     void Reserve(size_t count);
+    /// Room for `count` in the still list of colliders on `layer` with the trigger flag.
+    void ReserveList(int layer, bool trigger, size_t count);
     /// The id joined, changed, moved or left since the last report.
     void Touch(uint32_t id);
 
