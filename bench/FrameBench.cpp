@@ -61,8 +61,8 @@ BENCHMARK(BM_FrameOf1000Components);
 // 62 s, and the result panel's idle frames that follow would dilute both the time and the
 // allocations. Each stretch plays a fresh level from 13 s to 60 s (loading and warm-up are not
 // measured). Allocations are split by whether the frame created objects: a pool growing to a
-// new peak or the track cloning what it places is creation, anything else is what steady play
-// must not do.
+// new peak or the track cloning what it places is creation; every other frame is quiet (taking
+// from a pool and putting back included) and must allocate nothing: "allocs/quiet frame" is 0.
 void BM_DefaultLevelFrame(benchmark::State& state) {
     app::RegisterAllComponents();
     constexpr float kDt = 1.0f / 30.0f;

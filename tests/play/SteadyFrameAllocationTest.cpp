@@ -76,9 +76,8 @@ TEST(SteadyPlay, QuietFramesOfTheDefaultLevelAllocateNothing) {
     for (int seed : {1, 2, 3}) {
         int quietFrames = 0;
         for (const Site& s : QuietAllocations(seed, 1, quietFrames))
-            if (s.frames > 8)
-                ADD_FAILURE() << "seed " << seed << ": allocates in " << s.frames << " quiet frames, first in frame "
-                              << s.firstFrame << ":" << testing_support::DescribeAllocationSite(s.site);
+            ADD_FAILURE() << "seed " << seed << ": allocates in " << s.frames << " quiet frames, first in frame "
+                          << s.firstFrame << ":" << testing_support::DescribeAllocationSite(s.site);
         // Most of the run is quiet: a test that counted no frame would prove nothing.
         EXPECT_GT(quietFrames, 1800) << "seed " << seed;
     }

@@ -69,6 +69,12 @@ void Animator::Play(std::string_view state) {
     Enter(i);
 }
 
+Animator::Animator() {
+    // A trigger or an event of the graph each.
+    constexpr size_t kSmallGraph = 32;
+    flags_.reserve(kSmallGraph);
+}
+
 void Animator::Sync() {
     // Sized to the graph once; only a graph given after creation (a live edit) resizes them.
     if (flags_.size() != FlagCount()) flags_.assign(FlagCount(), 0);

@@ -18,6 +18,9 @@ namespace engine {
 class Animator final : public Component {
 public:
     static void Describe(Description<Animator>& d);
+    /// Room for the flags of a small graph's triggers and events is made with the animator (while its object
+    /// is loaded or cloned), not when a pooled one is first switched on.
+    Animator();
 
     /// Shared with the animator's clones; read from the level's "graph".
     SharedAnimationGraph graph;

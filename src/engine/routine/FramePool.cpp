@@ -43,6 +43,7 @@ void* FramePool::Allocate(std::size_t size) {
     FreeBlock* block = free_[sizeClass];
     ROUTINE_UNPOISON(block, BlockBytes(sizeClass));
     free_[sizeClass] = block->next;
+    --freeNow_[sizeClass];
     ++stats_.framesInUse;
     return block;
 }
@@ -58,18 +59,34 @@ void FramePool::Free(void* frame, std::size_t size) noexcept {
     auto* block = static_cast<FreeBlock*>(frame);
     block->next = free_[sizeClass];
     free_[sizeClass] = block;
+    ++freeNow_[sizeClass];
     ROUTINE_POISON(block, BlockBytes(sizeClass));
 }
 
-void FramePool::Refill(std::size_t sizeClass) {
+void FramePool::KeepSpare() {
+    // A size no routine has used yet gets frames too: the first routines of a kind started in
+    // the middle of a run (a bottle's hop, a station's cup, a burst of hits) find them. The
+    // common small sizes get a whole slab, larger ones a few frames.
+    constexpr std::size_t kWholeSlabUpTo = 512, kFewUpTo = 2048, kFew = 4;
+    for (std::size_t c = 0; c < kClasses; ++c) {
+        if (made_[c] == 0 && BlockBytes(c) <= kFewUpTo)
+            Refill(c, BlockBytes(c) <= kWholeSlabUpTo ? 0 : kFew);
+        else if (made_[c] > 0 && 4 * freeNow_[c] < made_[c])
+            Refill(c);
+    }
+}
+
+void FramePool::Refill(std::size_t sizeClass, std::size_t count) {
     const std::size_t blockBytes = BlockBytes(sizeClass);
-    const std::size_t count = std::max<std::size_t>(4, (kSlabBytes - kSlabHeader) / blockBytes);
+    if (count == 0) count = std::max<std::size_t>(4, (kSlabBytes - kSlabHeader) / blockBytes);
     const std::size_t bytes = kSlabHeader + count * blockBytes;
     auto* slab = static_cast<std::byte*>(::operator new(bytes));
     ++stats_.systemAllocations;
     stats_.bytesReserved += bytes;
     *reinterpret_cast<void**>(slab) = slabs_;
     slabs_ = slab;
+    made_[sizeClass] += count;
+    freeNow_[sizeClass] += count;
     // Pushed back to front so frames are handed out in address order.
     for (std::size_t i = count; i-- > 0;) {
         auto* block = reinterpret_cast<FreeBlock*>(slab + kSlabHeader + i * blockBytes);

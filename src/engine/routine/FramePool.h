@@ -25,6 +25,10 @@ public:
     /// `size` must be the one given to Allocate.
     void Free(void* frame, std::size_t size) noexcept;
     Stats GetStats() const noexcept { return stats_; }
+    /// Tops up every size that routines have used to a quarter of its frames free. The scene
+    /// calls it as it creates objects, so that the routines a run starts between creations take
+    /// frames that are there already instead of a new slab in the middle of play.
+    void KeepSpare();
 
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;
@@ -35,10 +39,14 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
-    void Refill(std::size_t sizeClass);
+    /// A slab of `count` frames of the class (0: as many as a slab holds).
+    void Refill(std::size_t sizeClass, std::size_t count = 0);
 
-    FreeBlock* free_[kLargestPooled / kGranularity] = {};
-    void* slabs_ = nullptr;  // chained through each slab's first word
+    static constexpr std::size_t kClasses = kLargestPooled / kGranularity;
+    FreeBlock* free_[kClasses] = {};
+    std::size_t made_[kClasses] = {};     // frames of each size in the pool's slabs
+    std::size_t freeNow_[kClasses] = {};  // of those, on the free list
+    void* slabs_ = nullptr;               // chained through each slab's first word
     Stats stats_;
 };
 

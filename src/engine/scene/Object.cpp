@@ -61,6 +61,9 @@ Object::Object() {
     Table& t = Handles();
     if (t.free.empty()) {
         index_ = t.Grow();
+        // Every handle given out comes back to the free list: its room is made now, while
+        // objects are created, not when one is destroyed in the middle of play.
+        if (t.free.capacity() < t.size) t.free.reserve(2 * size_t(t.size));
     } else {
         index_ = t.free.back();
         t.free.pop_back();

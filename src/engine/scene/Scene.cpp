@@ -155,6 +155,7 @@ SceneObject& Scene::MakeObject(std::string name, Transform* parent, size_t compo
         Fail(SceneLimitError::Kind::Depth, "cannot create '" + name + "' under '" + parent->gameObject().Path() +
                                                "': more than " + std::to_string(kMaxDepth) + " generations deep");
     auto owned = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextId_++, componentRoom));
+    FramePool::Instance().KeepSpare();
     SceneObject& object = *owned;
     objects_.push_back(std::move(owned));
     TreeChanged();

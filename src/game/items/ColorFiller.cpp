@@ -10,6 +10,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/TextLabel.h"
 #include "engine/routine/Waits.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/effects/ParticleSpawner.h"
 #include "game/effects/RunEffects.h"
@@ -38,6 +39,12 @@ int DrawDir() { return Random::Range(-2.0f, 2.5f) >= 0.0f ? 1 : -1; }
 // A missing curve moves linearly, so a bottle still lands on the lane in a level without one.
 float Eval(const Curve* curve, float t) { return curve ? curve->Evaluate(t) : t; }
 }  // namespace
+
+void ColorFiller::OnCreate() {
+    // The result panel counts the end wall's boxes from the scene's list of fillers: the list is
+    // made while the fillers are, not when the panel first shows.
+    (void)Scene::All<ColorFiller>();
+}
 
 void ColorFiller::OnStart() {
     spaBottle = gameObject().GetComponent<SpaBottle>();

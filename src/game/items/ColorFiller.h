@@ -71,6 +71,7 @@ public:
                                          const engine::Curve* moveCurveZ, engine::Vec3 height, engine::Vec3 offset,
                                          engine::Ref<engine::Transform> endObj);
 
+    void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;

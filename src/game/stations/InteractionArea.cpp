@@ -21,7 +21,11 @@ std::vector<Collider*>& QueryResults() {
 }
 }  // namespace
 
-void InteractionArea::OnStart() { CreateBoxCollider(); }
+void InteractionArea::OnStart() {
+    // Room for what the entry and exit checks find, made before the avatar ever reaches one.
+    QueryResults().reserve(16);
+    CreateBoxCollider();
+}
 
 void InteractionArea::CreateBoxCollider() {
     const Vec3 scale = transform().localScale();
