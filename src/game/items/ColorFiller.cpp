@@ -20,6 +20,7 @@
 #include "game/player/PlayerMovement.h"
 #include "game/toolkit/ExtensionMethod.h"
 #include "game/toolkit/GameMath.h"
+#include "game/toolkit/Pool.h"
 
 namespace game {
 using namespace engine;
@@ -44,6 +45,8 @@ void ColorFiller::OnCreate() {
     // The result panel counts the end wall's boxes from the scene's list of fillers: the list is
     // made while the fillers are, not when the panel first shows.
     (void)Scene::All<ColorFiller>();
+    // It may hop into the avatar's line: its room there is made now.
+    if (PlayerMovement* avatar = PlayerMovement::instance.Get()) MakeRoomForOneMore(avatar->followPlayers);
 }
 
 void ColorFiller::OnStart() {

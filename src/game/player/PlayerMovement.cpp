@@ -28,7 +28,6 @@ constexpr float kLeanDegrees = 30.0f;
 constexpr float kTurnDegreesPerSecond = 100.0f;
 constexpr float kTouchAxisRate = 4.0f;
 constexpr float kCastRadius = 0.2f;
-constexpr size_t kFollowerRoom = 32;
 
 // A free function, not a member: the hop runs on another component (the box the avatar hit),
 // so it must not hold the avatar by a raw pointer.
@@ -69,6 +68,11 @@ void PlayerMovement::OnCreate() {
     instance = this;
     speedMul = 1.0f;
     followPlayers.clear();
+    // Room in the line for every bottle that exists (bottles made later add their own), so that
+    // a hop never grows it mid-run, while an avatar in a level without bottles holds none.
+    size_t bottles = 0;
+    for (const ColorFiller* bottle : Scene::All<ColorFiller>()) bottles += bottle ? 1 : 0;
+    followPlayers.reserve(bottles);
     canShoot = true;
     ChangeGun(0);
 }
@@ -173,9 +177,6 @@ void PlayerMovement::ReleaseBullet() {
 }
 
 void PlayerMovement::AddModel(ColorFiller* bottle) {
-    // Room for a run's worth of followers at the first hop, so that later hops never grow the
-    // line, and an avatar that never gets one (its own clones fired as bullets) costs nothing.
-    if (followPlayers.capacity() == 0) followPlayers.reserve(kFollowerRoom);
     followPlayers.push_back(bottle);
     FollowPlayer();
 }
