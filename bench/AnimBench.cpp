@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "AllocationCounter.h"
 #include "app/Modules.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleEffect.h"
@@ -17,6 +16,7 @@
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UI.h"
+#include "support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -130,10 +130,10 @@ void BM_AnimatorsAndParticlesFrame(benchmark::State& state) {
     for (int i = 0; i < guns / 4; ++i) Scene::Clone(*scene.FindTemplate("Sparks"), &scene.Find("Effects")->transform());
     // Let pools, queues and frame buffers reach their steady size.
     for (int i = 0; i < 120; ++i) loop.RunFrame(1.0f / 30.0f);
-    const uint64_t before = bench::AllocationCount();
+    const uint64_t before = testing_support::AllocationCount();
     for (auto _ : state) loop.RunFrame(1.0f / 30.0f);
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::AllocationCount() - before) / double(state.iterations()));
+        benchmark::Counter(double(testing_support::AllocationCount() - before) / double(state.iterations()));
     int particles = 0;
     const Transform& effects = scene.Find("Effects")->transform();
     for (int i = 0; i < effects.childCount(); ++i)
@@ -159,10 +159,10 @@ void BM_AnimationPhaseOnly(benchmark::State& state) {
         RenderQueue::Clear();
     };
     for (int i = 0; i < 120; ++i) frame();
-    const uint64_t before = bench::AllocationCount();
+    const uint64_t before = testing_support::AllocationCount();
     for (auto _ : state) frame();
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::AllocationCount() - before) / double(state.iterations()));
+        benchmark::Counter(double(testing_support::AllocationCount() - before) / double(state.iterations()));
     RoutineScheduler::Current().Clear();
 }
 BENCHMARK(BM_AnimationPhaseOnly)->Unit(benchmark::kMicrosecond);
@@ -180,10 +180,10 @@ void BM_CanvasLayoutAndDraw(benchmark::State& state) {
         RenderQueue::Clear();
     };
     for (int i = 0; i < 10; ++i) frame();
-    const uint64_t before = bench::AllocationCount();
+    const uint64_t before = testing_support::AllocationCount();
     for (auto _ : state) frame();
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::AllocationCount() - before) / double(state.iterations()));
+        benchmark::Counter(double(testing_support::AllocationCount() - before) / double(state.iterations()));
     RoutineScheduler::Current().Clear();
 }
 BENCHMARK(BM_CanvasLayoutAndDraw)->Unit(benchmark::kMicrosecond);

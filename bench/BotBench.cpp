@@ -3,7 +3,6 @@
 // so both runs do the same work but for the bot's own looking).
 #include <benchmark/benchmark.h>
 
-#include "AllocationCounter.h"
 #include "app/DefaultLevel.h"
 #include "app/Runner.h"
 #include "engine/core/Random.h"
@@ -14,6 +13,7 @@
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
 #include "game/bot/PlayBot.h"
+#include "support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -35,9 +35,9 @@ void BM_DefaultLevelRun(benchmark::State& state) {
         if (withBot) loop.AddHook(FramePhase::Input, [&] { bot.Frame(); });
         app::InstallModules(loop);
         Level::Load(LevelSource::Embedded("default level", embedded::defaultLevel), scene);
-        const uint64_t before = bench::AllocationCount();
+        const uint64_t before = testing_support::AllocationCount();
         for (int i = 0; i < kFrames; ++i) loop.RunFrame(1.0f / 30.0f);
-        allocs += bench::AllocationCount() - before;
+        allocs += testing_support::AllocationCount() - before;
         frames += kFrames;
         RoutineScheduler::Current().Clear();
     }

@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "AllocationCounter.h"
 #include "app/DefaultLevel.h"
 #include "app/Runner.h"
 #include "engine/core/Random.h"
@@ -17,6 +16,7 @@
 #include "engine/routine/Waits.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
+#include "support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -49,10 +49,10 @@ void BM_FrameOf1000Components(benchmark::State& state) {
         if (i % 50 == 0) s.StartRoutine(Pulse(&o.transform()));
     }
     for (int i = 0; i < 60; ++i) loop.RunFrame(1.0f / 30.0f);
-    const uint64_t before = bench::AllocationCount();
+    const uint64_t before = testing_support::AllocationCount();
     for (auto _ : state) loop.RunFrame(1.0f / 30.0f);
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::AllocationCount() - before) / double(state.iterations()));
+        benchmark::Counter(double(testing_support::AllocationCount() - before) / double(state.iterations()));
     RoutineScheduler::Current().Clear();
 }
 BENCHMARK(BM_FrameOf1000Components);
@@ -84,9 +84,9 @@ void BM_DefaultLevelFrame(benchmark::State& state) {
             for (frame = 0; frame < kWarmFrames; ++frame) loop.RunFrame(kDt);
             state.ResumeTiming();
         }
-        const uint64_t created = scene->CreatedCount(), before = bench::AllocationCount();
+        const uint64_t created = scene->CreatedCount(), before = testing_support::AllocationCount();
         loop.RunFrame(kDt);
-        const uint64_t allocs = bench::AllocationCount() - before;
+        const uint64_t allocs = testing_support::AllocationCount() - before;
         if (scene->CreatedCount() != created) {
             ++creatingFrames;
             creatingAllocs += allocs;

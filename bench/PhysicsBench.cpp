@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
@@ -18,6 +17,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
+#include "support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -172,7 +172,7 @@ void BM_RunnerPhysics(benchmark::State& state) {
     physicsTime = queryTime = {};
     std::vector<double> frameMs;
     frameMs.reserve(kMeasuredFrames);
-    const uint64_t allocationsBefore = bench::AllocationCount();
+    const uint64_t allocationsBefore = testing_support::AllocationCount();
     const uint64_t bulletBlocksBefore = Physics::GetStats().bulletHeapBlocks;
 
     for (auto _ : state) {
@@ -185,7 +185,7 @@ void BM_RunnerPhysics(benchmark::State& state) {
 
     const double frames = double(frameMs.size());
     const Physics::Stats stats = Physics::GetStats();
-    state.counters["allocs/frame"] = double(bench::AllocationCount() - allocationsBefore) / frames;
+    state.counters["allocs/frame"] = double(testing_support::AllocationCount() - allocationsBefore) / frames;
     state.counters["bulletBlocks/frame"] = double(stats.bulletHeapBlocks - bulletBlocksBefore) / frames;
     state.counters["median_ms"] = Percentile(frameMs, 0.5);
     state.counters["p90_ms"] = Percentile(frameMs, 0.9);

@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "AllocationCounter.h"
 #include "app/Runner.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/HeadlessContext.h"
@@ -15,6 +14,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/TextLabel.h"
 #include "engine/scene/Scene.h"
+#include "support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -94,10 +94,10 @@ void BM_BuildFrameNullBackend(benchmark::State& state) {
     Scene scene;
     Populate(scene, int(state.range(0)));
     for (int i = 0; i < 10; ++i) render::RenderFrame();
-    const uint64_t before = bench::AllocationCount();
+    const uint64_t before = testing_support::AllocationCount();
     for (auto _ : state) render::RenderFrame();
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(bench::AllocationCount() - before) / double(state.iterations()));
+        benchmark::Counter(double(testing_support::AllocationCount() - before) / double(state.iterations()));
     Report(state);
 }
 BENCHMARK(BM_BuildFrameNullBackend)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "app/DefaultLevel.h"
 #include "app/Runner.h"
 #include "engine/core/Random.h"
@@ -14,6 +13,7 @@
 #include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
 #include "game/track/AutoDestruct.h"
+#include "support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -53,11 +53,11 @@ void BM_DefaultLevelTrackSteadyPlay(benchmark::State& state) {
         Level::Load(LevelSource::Embedded("default level", embedded::defaultLevel), scene);
         for (int i = 0; i < kWarmFrames; ++i) loop.RunFrame(1.0f / 30.0f);
         const uint64_t newest = NewestId(scene, scratch);
-        const uint64_t before = bench::AllocationCount();
+        const uint64_t before = testing_support::AllocationCount();
         state.ResumeTiming();
         for (int i = 0; i < kSteadyFrames; ++i) loop.RunFrame(1.0f / 30.0f);
         state.PauseTiming();
-        allocs += double(bench::AllocationCount() - before);
+        allocs += double(testing_support::AllocationCount() - before);
         trackClones += TrackClonesSince(scene, newest, scratch);
         frames += kSteadyFrames;
         RoutineScheduler::Current().Clear();

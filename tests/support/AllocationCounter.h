@@ -1,6 +1,6 @@
-// Counts every heap allocation of the test binary that links AllocationCounter.cpp (operator new,
-// malloc, calloc, realloc and the aligned forms): for tests that prove steady play allocates
-// nothing. Link it only into a binary of its own.
+// Counts every heap allocation of the binary that links AllocationCounter.cpp (operator new,
+// malloc, calloc, realloc and the aligned forms): for tests and benchmarks that prove steady play
+// allocates nothing. Link it only into a binary of its own.
 #pragma once
 
 #include <cstddef>
