@@ -15,9 +15,12 @@
 #include "app/Runner.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/Log.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/scene/Scene.h"
 #include "support/AllocationCounter.h"
+#include "support/SceneFixture.h"
 
 using namespace engine;
 
@@ -70,6 +73,22 @@ std::vector<Site> QuietAllocations(int seed, int warmFrames, int& quietFrames) {
     Log::SetQuiet(false);
     return found;
 }
+
+/// The call stack of every allocation `work` makes, one after the other; empty when it makes none.
+template <class Work>
+std::string AllocationsIn(Work&& work) {
+    testing_support::RecordAllocationSites(true);
+    const size_t before = testing_support::AllocationCount();
+    work();
+    const size_t made = testing_support::AllocationCount() - before;
+    testing_support::RecordAllocationSites(false);
+    size_t count = 0;
+    const uint64_t* sites = testing_support::TakeAllocationSites(count);
+    if (made == 0) return "";
+    std::string text = std::to_string(made) + " allocations:";
+    for (size_t i = 0; i < count; ++i) (text += "\n  at") += testing_support::DescribeAllocationSite(sites[i]);
+    return text;
+}
 }  // namespace
 
 TEST(SteadyPlay, QuietFramesOfTheDefaultLevelAllocateNothing) {
@@ -110,4 +129,49 @@ TEST(SteadyPlay, TheMixerAllocatesNothingAsItPlaysStealsAndStops) {
         mixer.Render(out.data(), 512);
     }
     EXPECT_EQ(testing_support::AllocationCount(), before);
+}
+
+// What the default level's runs met only on some seeds, in a world small enough to follow: a few
+// colliders that jump out of the still tree and settle back, so that the young tree is rebuilt
+// while it holds only a handful of leaves, and a trigger that comes to overlap every box at
+// once, a peak of pairs the world has never had.
+class SteadyCollision : public testing_support::SceneFixture {
+protected:
+    void Frame() {
+        Step();
+        // Trees are rebuilt before a query, as the avatar's and bullets' casts do every frame.
+        (void)Physics::Raycast({0, 0, -5}, {0, 0, 1}, 300.0f);
+    }
+    SceneObject& Box(const std::string& name, Vec3 position, Vec3 size, bool trigger) {
+        SceneObject& o = Make(name);
+        o.transform().SetLocalPosition(position);
+        auto& box = o.AddComponent<BoxCollider>();
+        box.size = size;
+        box.isTrigger = trigger;
+        return o;
+    }
+};
+
+TEST_F(SteadyCollision, CollidersJumpingAndSettlingAndAPeakOfPairsAllocateNothing) {
+    std::vector<SceneObject*> boxes;
+    for (int i = 0; i < 100; ++i) boxes.push_back(&Box("box", {0, 0, 2.0f * float(i)}, Vec3(1.0f), false));
+    SceneObject& sweep = Box("sweep", {50, 0, 100}, {1, 1, 250}, true);
+    for (int i = 0; i < 10; ++i) Frame();  // all settle and merge into the still tree
+
+    const std::string made = AllocationsIn([&] {
+        for (int round = 0; round < 8; ++round) {
+            // Six jump out of the tree; then two of them jump again, leaving four in the
+            // young tree that the six settle back into.
+            for (int i = 0; i < 6; ++i)
+                boxes[size_t(10 * round + i)]->transform().SetLocalPosition({0, 0.5f, float(i)});
+            for (int i = 0; i < 6; ++i) Frame();
+            for (int i = 0; i < 2; ++i)
+                boxes[size_t(10 * round + i)]->transform().SetLocalPosition({0, 1.0f, float(i)});
+            for (int i = 0; i < 6; ++i) Frame();
+        }
+        sweep.transform().SetLocalPosition({0, 0, 100});
+        for (int i = 0; i < 3; ++i) Frame();
+    });
+    EXPECT_TRUE(made.empty()) << made;
+    EXPECT_EQ(Physics::GetStats().touchingPairs, 100u);
 }

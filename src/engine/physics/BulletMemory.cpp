@@ -22,10 +22,12 @@ namespace engine::detail {
 namespace {
 
 // Bullet frees and re-allocates the same few sizes every frame while objects move (a tree node
-// per leaf that changes tree, a proxy per collider switched on), and a tree's rebuild takes a
-// list of all its leaves for a moment. Small blocks are therefore recycled by size class of 16
-// bytes, larger ones by power of two; only blocks aligned past 16 bytes go straight to the
-// system. Bullet runs on the frame loop's thread only, so the lists take no lock.
+// per leaf that changes tree, a proxy per collider switched on). Small blocks are therefore
+// recycled by size class of 16 bytes, larger ones by power of two; only blocks aligned past 16
+// bytes go straight to the system. A tree's rebuild takes a list of all its leaves for a moment,
+// of any length: that one is lent a block of its own (RebuildListLoan), as a spare per length
+// would be taken by whatever else asks for that size first. Bullet runs on the frame loop's
+// thread only, so the lists take no lock.
 constexpr size_t kGranule = 16;
 constexpr size_t kMaxSmall = 2048;
 constexpr size_t kSmallClasses = kMaxSmall / kGranule;
@@ -86,9 +88,27 @@ void PutBack(char* base, size_t sizeClass) {
     ++freeNow[sizeClass];
 }
 
+// The room lent to a tree's rebuild for its list of leaves: one block, made as colliders are
+// created, for whatever length the list has when a rebuild comes.
+constexpr uint32_t kLent = 0xfffffffeu;
+char* lent = nullptr;  // the system block, prefix included
+size_t lentBytes = 0;
+bool lentArmed = false;
+bool lentOut = false;
+
 void* Allocate(size_t size, int alignment) {
     const size_t align = alignment > int(kPrefix) ? size_t(alignment) : kPrefix;
     if (size == 0) size = 1;
+    if (lentArmed) {
+        lentArmed = false;
+        if (!lentOut && align == kPrefix && size <= lentBytes) {
+            lentOut = true;
+            char* user = lent + kPrefix;
+            RUNNER_UNPOISON(user, lentBytes);
+            *HeaderOf(user) = {kLent, uint32_t(kPrefix)};
+            return user;
+        }
+    }
     if (align == kPrefix && size <= kMostPooled) {
         const size_t sizeClass = ClassOf(size);
         // An array may take a larger free block: one block reserved for the most a list can
@@ -128,6 +148,11 @@ void Free(void* user) {
         std::free(base);
         return;
     }
+    if (header.sizeClass == kLent) {
+        RUNNER_POISON(user, lentBytes);
+        lentOut = false;
+        return;
+    }
     PutBack(base, header.sizeClass);
 }
 
@@ -152,15 +177,18 @@ void ReserveBulletBlocks(size_t size, size_t count) {
     }
 }
 
-void KeepSpareBulletBlocks(size_t from, size_t to, size_t count) {
-    if (from == 0) from = 1;
-    for (size_t sizeClass = ClassOf(from); sizeClass <= ClassOf(std::max(from, to)); ++sizeClass) {
-        while (freeNow[sizeClass] < count) {
-            char* base = MakeBlock(sizeClass);
-            if (!base) return;
-            PutBack(base, sizeClass);
-        }
-    }
+void ReserveRebuildList(size_t bytes) {
+    if (bytes <= lentBytes || lentOut) return;
+    char* base = static_cast<char*>(std::malloc(kPrefix + bytes));
+    if (!base) return;  // the rebuild then asks the system as it would have
+    ++systemAllocations;
+    std::free(lent);
+    lent = base;
+    lentBytes = bytes;
+    RUNNER_POISON(lent + kPrefix, lentBytes);
 }
+
+RebuildListLoan::RebuildListLoan() { lentArmed = true; }
+RebuildListLoan::~RebuildListLoan() { lentArmed = false; }
 
 }  // namespace engine::detail

@@ -163,9 +163,12 @@ void QueryTree::Prepare() {
         young_.clear();
         young_.m_leaves = 0;  // clear() frees the nodes but leaves the count
         InsertScrambled(tree_, settled_, false);
+        RebuildListLoan loan;
         tree_.optimizeTopDown(kBottomUpBelow);
         youngFresh_ = 0;
     } else if (youngFresh_ >= std::max<size_t>(8, size_t(young_.m_leaves) / 4)) {
+        // Leaves that jumped out since count as fresh too: the young tree may hold only a few.
+        RebuildListLoan loan;
         young_.optimizeTopDown(kBottomUpBelow);
         youngFresh_ = 0;
     }
@@ -176,11 +179,8 @@ void QueryTree::Reserve(size_t count) {
     for (std::vector<float>& v : moverBounds_) v.reserve(count);
     moverHits_.reserve(count);
     settled_.reserve(count);
-    // A rebuild lists its tree's leaves for a moment, beside the world's own list of objects,
-    // which has just been given room for as many.
-    ReserveBulletBlocks(count * sizeof(btDbvtNode*), 2);
-    // The young tree is rebuilt from 8 leaves up, its list of them in the small classes.
-    KeepSpareBulletBlocks(8 * sizeof(btDbvtNode*), std::min<size_t>(count, 256) * sizeof(btDbvtNode*), 1);
+    // A rebuild lists its tree's leaves for a moment, which every collider may be.
+    ReserveRebuildList(count * sizeof(btDbvtNode*));
 }
 
 void QueryTree::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,

@@ -168,12 +168,11 @@ void CollisionWorld::Impl::Skip(Body& b, const btVector3& lo, const btVector3& h
 namespace engine {
 
 void Collider::ShapeChanged() {
-    // Outside the world the collider is synced whole when it joins; its fields are set while it
-    // is loaded or cloned, when the world makes room for it on its layer.
-    if (membership_ != 0)
-        detail::CollisionWorld::Get().ShapeChanged(*this);
-    else
-        detail::CollisionWorld::Get().Expect(*this);
+    // Outside the world the collider is synced whole when it joins. Its fields are set while it
+    // is loaded, cloned or made in code (joined by then), when the world makes room for it on
+    // its layer.
+    detail::CollisionWorld::Get().Expect(*this);
+    if (membership_ != 0) detail::CollisionWorld::Get().ShapeChanged(*this);
 }
 
 }  // namespace engine

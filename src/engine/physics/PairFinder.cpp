@@ -64,12 +64,15 @@ void RadixSort(std::vector<T>& v, std::vector<T>& scratch, KeyOf keyOf, int byte
     }
 }
 
-/// Room for half as much again as this frame needed, so that a busier frame later on does not
-/// allocate.
+/// Past the room made while colliders were created (`room`), a frame that needed more leaves
+/// half as much again, so that the next one as busy does not allocate.
 template <class T>
-void KeepRoom(std::vector<T>& v, size_t needed) {
-    if (v.capacity() < needed + needed / 2) v.reserve(2 * needed + 16);
+void KeepRoom(std::vector<T>& v, size_t needed, size_t room) {
+    if (needed > room && v.capacity() < needed + needed / 2) v.reserve(2 * needed + 16);
 }
+
+/// A still list holds its live entries and gaps up to a quarter of its length and 8 more.
+size_t StillRoom(size_t count) { return count + count / 2 + 16; }
 
 /// A pair is worth a look when one side is a trigger and their layers meet; both are cheaper
 /// than any box or shape test.
@@ -306,20 +309,25 @@ void PairFinder::FindNewPairs() {
 }
 
 void PairFinder::Reserve(size_t count) {
+    room_ = std::max(room_, count);
     for (auto* v : {&touchedAt_, &stillLeaving_, &sortKeys_, &sortScratch_}) v->reserve(count);
     for (auto* v : {&inStill_, &stillList_}) v->reserve(count);
     for (auto* v : {&touched_, &lastTouched_, &longStill_}) v->reserve(count);
     for (auto* v : {&stillScratch_, &stillAdded_, &moving_, &movingScratch_}) v->reserve(count);
     stillLoZ_.reserve(count);
+    // Pairs grow as a frame finds them: room for as many as `count` (twice the colliders that
+    // exist), so that the busiest moment of a run does not allocate the first time it comes.
+    for (auto* v : {&previous_, &current_, &found_, &foundScratch_}) v->reserve(count);
+    pairs_.reserve(count);
     // A list of a layer that has held colliders can come to hold them all (and its gaps).
     for (StillList& list : still_)
-        if (list.entries.capacity() > 0) list.entries.reserve(count);
+        if (list.entries.capacity() > 0) list.entries.reserve(StillRoom(count));
 }
 
 void PairFinder::ReserveList(int layer, bool trigger, size_t count) {
     if (layer < 0 || 2 * layer + 1 >= kStillLists) return;
     std::vector<SweepEntry>& entries = still_[size_t(2 * layer + (trigger ? 1 : 0))].entries;
-    if (entries.capacity() < count) entries.reserve(count);
+    if (entries.capacity() < StillRoom(count)) entries.reserve(StillRoom(count));
 }
 
 void PairFinder::Grow(size_t count) {
@@ -386,12 +394,12 @@ const std::vector<TriggerPair>& PairFinder::Find(const std::vector<Placed>& plac
     lastTouched_.swap(touched_);
     touched_.clear();
     const size_t pairCount = std::max(previous_.size(), found_.size());
-    for (auto* v : {&previous_, &current_, &found_, &foundScratch_}) KeepRoom(*v, pairCount);
-    KeepRoom(pairs_, pairCount);
-    for (auto* v : {&moving_, &movingScratch_}) KeepRoom(*v, moving_.size());
-    for (auto* v : {&sortKeys_, &sortScratch_}) KeepRoom(*v, moving_.size());
-    KeepRoom(touched_, lastTouched_.size());
-    KeepRoom(lastTouched_, lastTouched_.size());
+    for (auto* v : {&previous_, &current_, &found_, &foundScratch_}) KeepRoom(*v, pairCount, room_);
+    KeepRoom(pairs_, pairCount, room_);
+    for (auto* v : {&moving_, &movingScratch_}) KeepRoom(*v, moving_.size(), room_);
+    for (auto* v : {&sortKeys_, &sortScratch_}) KeepRoom(*v, moving_.size(), room_);
+    KeepRoom(touched_, lastTouched_.size(), room_);
+    KeepRoom(lastTouched_, lastTouched_.size(), room_);
     return pairs_;
 }
 

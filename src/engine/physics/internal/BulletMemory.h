@@ -16,11 +16,21 @@ void InstallBulletMemory();
 /// Blocks taken from the system allocator for Bullet so far; recycled blocks do not count.
 uint64_t BulletSystemAllocations();
 /// Makes sure at least `count` blocks that fit `size` bytes have been made for Bullet (free or
-/// handed out), so that a structure of that many (a tree's nodes, a rebuild's list of leaves)
-/// never reaches the system allocator in the middle of play.
+/// handed out), so that a structure of that many (a tree's nodes) never reaches the system
+/// allocator in the middle of play.
 void ReserveBulletBlocks(size_t size, size_t count);
-/// Makes sure `count` blocks of every class from `from` to `to` bytes are free right now: for a
-/// list that Bullet takes for a moment (a small tree's rebuild), whatever length it has then.
-void KeepSpareBulletBlocks(size_t from, size_t to, size_t count);
+/// Makes room for the list of leaves a tree's rebuild takes, of up to `bytes`, unless it has
+/// that much already: call it while colliders are created, never during a rebuild.
+void ReserveRebuildList(size_t bytes);
+/// Lends that room to Bullet's first request while it lives, if the request fits: wrap a call
+/// whose first allocation is its list of leaves (`btDbvt::optimizeTopDown`), so that a rebuild
+/// of any size up to the room never reaches the system allocator.
+class RebuildListLoan {
+public:
+    RebuildListLoan();
+    ~RebuildListLoan();
+    RebuildListLoan(const RebuildListLoan&) = delete;
+    RebuildListLoan& operator=(const RebuildListLoan&) = delete;
+};
 
 }  // namespace engine::detail

@@ -87,7 +87,8 @@ public:
 
     /// Room for ids below `count`; new ids start untouched and out of the still lists.
     void Grow(size_t count);
-    /// Room in every list for `count` colliders, so that none grows while they move and settle.
+    /// Room in every list for `count` colliders and as many touching pairs, so that none grows
+    /// while they move and settle.
     void Reserve(size_t count);
     /// Room for `count` in the still list of colliders on `layer` with the trigger flag.
     void ReserveList(int layer, bool trigger, size_t count);
@@ -136,6 +137,7 @@ private:
     void* context_ = nullptr;
 
     uint64_t reports_ = 0;
+    size_t room_ = 0;                              // colliders (and pairs) every list has room for
     std::vector<uint64_t> touchedAt_;              // by id: the report round it last moved, changed, joined or left in
     std::vector<uint8_t> inStill_;                 // by id: in a sorted still list (or the long ones)
     std::vector<float> stillLoZ_;                  // by id: where its still entry begins
