@@ -175,3 +175,20 @@ TEST_F(SteadyCollision, CollidersJumpingAndSettlingAndAPeakOfPairsAllocateNothin
     EXPECT_TRUE(made.empty()) << made;
     EXPECT_EQ(Physics::GetStats().touchingPairs, 100u);
 }
+
+// The log keeps its last 1000 lines: once full, a line no longer than those before it must go
+// into a slot in place, not allocate a string or move the other 999.
+TEST(SteadyPlay, AFullLogTakesLinesWithoutAllocating) {
+    Log::SetQuiet(true);
+    Log::Clear();
+    const std::string longest(120, 'x');
+    for (int i = 0; i < 1000; ++i) Log::Error(longest);
+    const std::string_view texts[] = {"collider skipped", std::string_view(longest), "a", ""};
+    const size_t before = testing_support::AllocationCount();
+    for (int i = 0; i < 5000; ++i) (i % 2 ? Log::Info : Log::Error)(texts[i % 4]);
+    EXPECT_EQ(testing_support::AllocationCount(), before);
+    EXPECT_EQ(Log::Lines().back().text, "");
+    EXPECT_EQ(Log::Lines().size(), 1000u);
+    Log::Clear();
+    Log::SetQuiet(false);
+}
