@@ -182,7 +182,10 @@ void ReserveRebuildList(size_t bytes) {
     char* base = static_cast<char*>(std::malloc(kPrefix + bytes));
     if (!base) return;  // the rebuild then asks the system as it would have
     ++systemAllocations;
-    std::free(lent);
+    if (lent) {
+        RUNNER_UNPOISON(lent + kPrefix, lentBytes);
+        std::free(lent);
+    }
     lent = base;
     lentBytes = bytes;
     RUNNER_POISON(lent + kPrefix, lentBytes);
