@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,12 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#if !defined(__EMSCRIPTEN__)
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#endif
 
 #include "engine/core/Assert.h"
 #include "engine/render/RenderTexture.h"
@@ -184,18 +191,100 @@ void Generate(const PatternKey& k, uint8_t* out) {
 }
 }  // namespace
 
-/// A pattern's pixels, made on first read and shared by every texture of the same key.
+/// A pattern's pixels, made on first read (or ahead, see MakeAhead) and shared by every texture
+/// of the same key.
 struct Texture::Generated {
     PatternKey key;
-    mutable std::vector<uint8_t> pixels;
 
     const uint8_t* Pixels() const {
-        if (pixels.empty()) {
-            pixels.resize(size_t(key.width) * size_t(key.height) * 4);
-            Generate(key, pixels.data());
+        if (state_.load(std::memory_order_acquire) != kMade && !TryMake()) {
+#if !defined(__EMSCRIPTEN__)
+            // The thread that makes patterns ahead is at this one: it is done sooner than a second
+            // making would be.
+            state_.wait(kMaking, std::memory_order_acquire);
+#endif
         }
-        return pixels.data();
+        return pixels_.data();
     }
+
+    /// Makes the pixels unless someone else has begun; false when someone has.
+    bool TryMake() const {
+        uint8_t idle = kIdle;
+        if (!state_.compare_exchange_strong(idle, kMaking, std::memory_order_acquire)) return false;
+        pixels_.resize(size_t(key.width) * size_t(key.height) * 4);
+        Generate(key, pixels_.data());
+        state_.store(kMade, std::memory_order_release);
+#if !defined(__EMSCRIPTEN__)
+        state_.notify_all();
+#endif
+        return true;
+    }
+
+    /// Where frames are drawn, starts making the pixels on a thread of its own (see Maker);
+    /// elsewhere nothing ever reads most of them.
+    static void MakeAhead(const std::shared_ptr<const Generated>& pattern) {
+#if !defined(__EMSCRIPTEN__)
+        if (!render::IsDrawing()) return;
+        static Maker maker;
+        maker.Add(pattern);
+#else
+        // The page has one thread: its patterns are made when first read.
+        (void)pattern;
+#endif
+    }
+
+private:
+#if !defined(__EMSCRIPTEN__)
+    /// Makes patterns in the order they were created, while the level goes on loading and the
+    /// first frame is prepared: the upload that first reads one finds it made (or makes it
+    /// itself when the thread has not reached it yet).
+    class Maker {
+    public:
+        ~Maker() {
+            {
+                std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            wake_.notify_one();
+            if (thread_.joinable()) thread_.join();
+        }
+
+        void Add(const std::shared_ptr<const Generated>& pattern) {
+            {
+                std::lock_guard lock(mutex_);
+                queue_.push_back(pattern);
+                if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+            }
+            wake_.notify_one();
+        }
+
+    private:
+        void Run() {
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                // Held while it is made: a level unloaded meanwhile cannot free it under the thread.
+                const std::shared_ptr<const Generated> pattern = queue_.front().lock();
+                queue_.pop_front();
+                if (!pattern) continue;
+                lock.unlock();
+                pattern->TryMake();
+                lock.lock();
+            }
+        }
+
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::deque<std::weak_ptr<const Generated>> queue_;
+        bool stopping_ = false;
+        std::thread thread_;
+    };
+#endif
+
+    static constexpr uint8_t kIdle = 0, kMaking = 1, kMade = 2;
+    mutable std::atomic<uint8_t> state_{kIdle};
+    mutable std::vector<uint8_t> pixels_;
 };
 
 Texture::Texture(int width, int height, std::string name)
@@ -295,6 +384,7 @@ std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, i
         made->key = key;
         shared = made;
         cache[key] = shared;
+        Generated::MakeAhead(shared);
     }
     return std::shared_ptr<Texture>(new Texture(width, height, std::move(name), std::move(shared)));
 }

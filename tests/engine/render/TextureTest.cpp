@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Backend.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 
@@ -207,4 +208,50 @@ TEST(TexturePatterns, TexturesOfOnePatternShareItsPixelsUntilOneIsWritten) {
     copy.SetPixel(1, 1, Color(0, 1, 0, 1));
     EXPECT_NE(second->GetPixel(1, 1), copy.GetPixel(1, 1));
     EXPECT_EQ(Texture::Procedural("checker", 8, 8, a, b, 2, 0.5f)->GetPixel(1, 1), second->GetPixel(1, 1));
+}
+
+namespace {
+/// Says frames become pixels, so that generated patterns are made ahead; draws nothing.
+class DrawingBackend final : public render::Backend {
+public:
+    bool Draws() const override { return true; }
+    void Execute(const render::FrameList&) override {}
+    bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }
+};
+}  // namespace
+
+TEST(TexturePatterns, PatternsMadeAheadForDrawingHoldWhatAPatternMadeOnReadHolds) {
+    struct Case {
+        const char* kind;
+        int count;
+        float fill;
+    };
+    const Case cases[] = {{"planks", 6, 0.08f}, {"tiles", 5, 0.15f}, {"star", 1, 0.9f},    {"chevrons", 4, 0.4f},
+                          {"edges", 1, 0.3f},   {"disc", 1, 0.7f},   {"checker", 8, 0.5f}, {"stripes", 9, 0.2f}};
+    const Color a(0.1f, 0.3f, 0.5f, 1.0f), b(0.9f, 0.8f, 0.2f, 0.6f);
+    const int side = 192;
+    const size_t bytes = size_t(side) * side * 4;
+    auto make = [&](const Case& c) { return Texture::Procedural(c.kind, side, side, a, b, c.count, c.fill); };
+
+    // Nothing draws: each pattern is made when it is first read.
+    std::vector<std::vector<uint8_t>> expected;
+    for (const Case& c : cases) {
+        const std::shared_ptr<const Texture> t = make(c);
+        expected.emplace_back(t->data(), t->data() + bytes);
+    }
+
+    render::UseBackend(std::make_unique<DrawingBackend>());
+    std::vector<std::shared_ptr<const Texture>> made;
+    for (const Case& c : cases) {
+        made.push_back(make(c));
+        // Dropped before anyone reads it: whoever makes patterns ahead must not touch it.
+        make({c.kind, c.count + 1, c.fill});
+    }
+    // Read from the last: the reader makes what the maker has not reached, waits for the one it
+    // is at, and finds the rest made.
+    for (size_t i = std::size(cases); i-- > 0;) {
+        const uint8_t* pixels = made[i]->data();
+        EXPECT_TRUE(std::equal(pixels, pixels + bytes, expected[i].begin())) << cases[i].kind;
+    }
+    render::UseBackend(nullptr);
 }
