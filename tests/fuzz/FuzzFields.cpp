@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // byte of it: a mutation keeps most bytes, and the corpus would fill with the slow kinds.
     const uint64_t mode = fuzz::Hash(std::string_view(reinterpret_cast<const char*>(data), size)) % 128;
     if (mode > 1) {
-        fuzz::Check(Alone(level, sites, values).dump(), true);
+        fuzz::Check(Alone(level, sites, values));
         return 0;
     }
     std::vector<size_t> index;
@@ -184,10 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* list = level.roots[sites[i]->root].isTemplate ? "templates" : "scene";
         part[list][index[sites[i]->root]][sites[i]->component][sites[i]->field] = std::move(values[i]);
     }
-    const std::string text = part.dump();
     if (mode == 0)
-        fuzz::Play(text, 1 + data[0] % 8);
+        fuzz::Play(part.dump(), 1 + data[0] % 8);
     else
-        fuzz::Check(text, true);
+        fuzz::Check(part);
     return 0;
 }

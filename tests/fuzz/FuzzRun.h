@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -59,12 +60,19 @@ inline void DropChecked() {
     }
 }
 
+/// Registers every component type once: registering is idempotent, but looking each type up
+/// again was a fiftieth of a small input.
+inline void Prepare() {
+    static const bool registered = (app::RegisterAllComponents(), true);
+    (void)registered;
+    engine::Log::SetQuiet(true);
+    engine::Log::Clear();
+}
+
 /// Loads `text` as a level file and drops it again, as a level check does. A level that names no
 /// file can be checked from memory (`inMemory`), without writing and reading it back.
 inline void Check(std::string_view text, bool inMemory = false) {
-    engine::Log::SetQuiet(true);
-    engine::Log::Clear();
-    app::RegisterAllComponents();
+    Prepare();
     try {
         engine::Level::Check(inMemory ? engine::LevelSource::Embedded("fuzz level", text)
                                       : engine::LevelSource::FromFile(WriteLevel(text)));
@@ -76,10 +84,21 @@ inline void Check(std::string_view text, bool inMemory = false) {
     engine::Log::Clear();
 }
 
+/// Checks a level built in memory, as a level text that names no file would be checked, without
+/// writing it out and parsing it back (most of a small input's time); such a check keeps nothing.
+inline void Check(const nlohmann::ordered_json& document) {
+    Prepare();
+    try {
+        engine::Level::Check(engine::LevelSource::Embedded("fuzz level", ""), document);
+    } catch (const engine::LevelError&) {
+    } catch (const engine::SceneLimitError&) {
+    }
+    engine::Log::Clear();
+}
+
 /// Plays `text` for `frames` headless frames with a fixed seed, through the runner.
 inline void Play(std::string_view text, int frames) {
-    engine::Log::SetQuiet(true);
-    engine::Log::Clear();
+    Prepare();
     app::Options options;
     options.level = WriteLevel(text).string();
     options.headless = true;

@@ -94,8 +94,9 @@ CheckedLevel& Checked() {
 
 class Loader final : public ReadContext {
 public:
-    Loader(const LevelSource& source, Scene& scene, bool checkOnly)
-        : source_(source), scene_(scene), checkOnly_(checkOnly) {
+    /// `document`, when given, is `source` already parsed; its text is not read then.
+    Loader(const LevelSource& source, Scene& scene, bool checkOnly, const Json* document = nullptr)
+        : source_(source), scene_(scene), checkOnly_(checkOnly), document_(document) {
         file_ = source.name;
     }
 
@@ -107,18 +108,18 @@ public:
         CheckedLevel& checked = Checked();
         std::shared_ptr<const Json> parsed;
         std::unique_ptr<Scene> built;
-        if (!checkOnly_ && checked.Matches(source_)) {
+        if (!document_ && !checkOnly_ && checked.Matches(source_)) {
             parsed = std::move(checked.root);
             built_ = std::move(checked.built);
             built = std::move(checked.scene);
             curves_ = std::move(checked.curves);
             origins_ = std::move(checked.origins);
             for (const auto& [path, stamp] : checked.files) files_.push_back(path);
-        } else {
+        } else if (!document_) {
             parsed = std::make_shared<const Json>(ParseJson(source_.text, file_));
         }
         checked = CheckedLevel();
-        const Json& root = *parsed;
+        const Json& root = document_ ? *document_ : *parsed;
         if (!root.is_object()) Fail("a level object", root);
         for (auto it = root.begin(); it != root.end(); ++it) {
             static const char* known[] = {"format", "layers", "assets", "settings", "templates", "scene"};
@@ -170,6 +171,8 @@ public:
         }
         if (checkOnly_) {
             scene_.EndBatchWithoutHooks();
+            // A document has no text for a later load to be matched against.
+            if (document_) return;
             checked.name = source_.name;
             checked.text = source_.text;
             checked.folder = source_.folder;
@@ -457,6 +460,7 @@ private:
     const LevelSource& source_;
     Scene& scene_;
     bool checkOnly_;
+    const Json* document_;
     std::vector<fs::path> files_;
     std::unordered_map<uint64_t, Level::ObjectOrigin> origins_;
     SceneObject* holder_ = nullptr;
@@ -555,7 +559,8 @@ void Reload(Scene& scene, const LevelSource& source) {
     Time::MarkLevelLoaded();
 }
 
-void Check(const LevelSource& source) {
+namespace {
+void CheckIn(const LevelSource& source, const Json* document) {
     Scene* running = Scene::CurrentOrNull();
     std::vector<std::string> layers;
     for (int i = 0; i < Layers::kCount && !Layers::LayerToName(i).empty(); ++i)
@@ -566,17 +571,22 @@ void Check(const LevelSource& source) {
     };
     try {
         auto scratch = std::make_unique<Scene>();
-        Loader loader(source, *scratch, true);
+        Loader loader(source, *scratch, true, document);
         loader.Run();
         // Without a running scene nothing will take the objects, and the scratch scene, current
         // since it was made, must not outlive the check.
-        if (running) Checked().scene = std::move(scratch);
+        if (running && !document) Checked().scene = std::move(scratch);
     } catch (...) {
         restore();
         throw;
     }
     restore();
 }
+}  // namespace
+
+void Check(const LevelSource& source) { CheckIn(source, nullptr); }
+
+void Check(const LevelSource& source, const nlohmann::ordered_json& document) { CheckIn(source, &document); }
 
 const LevelSource& Running() { return engine::Running().source; }
 const std::vector<fs::path>& FilesRead() { return engine::Running().files; }

@@ -65,6 +65,11 @@ void Reload(Scene& scene, const LevelSource& source);
 /// when a scene was running at the check, the built objects from here instead of making them
 /// again (only their hooks run then), unless a file they were read from has changed.
 void Check(const LevelSource& source);
+/// Checks `document`, a level already parsed (or built in memory) that `source` names, as Check
+/// checks a text, with the same errors and pointers; `source.text` is not read. Nothing is kept
+/// for the next Load, which has no text to compare with this one, and what an earlier check kept
+/// is dropped.
+void Check(const LevelSource& source, const nlohmann::ordered_json& document);
 
 /// Where an object of the running level came from in its file.
 struct ObjectOrigin {

@@ -176,10 +176,23 @@ TEST_F(LevelTest, BrokenFilesReportFilePointerAndExpectation) {
         {"unknown layer", level(R"([{"name": "A", "layer": "Sky"}])"),
          R"(levels/x.json: /scene/0/layer: expected a layer name from /layers, got "Sky")"},
     };
+    // A document checked as it stands (a level built in memory) reads its fields through the same
+    // steps, so every error but the text's own names the same place.
+    const auto documentError = [](const std::string& text) -> std::string {
+        try {
+            Level::Check(LevelSource::Embedded("levels/x.json", ""), ParseJson(text, "levels/x.json"));
+        } catch (const LevelError& e) {
+            return e.what();
+        }
+        return "(loaded)";
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Error(c.text), c.error);
         scene.Clear();
+        if (std::string_view(c.what) != "bad JSON") {
+            EXPECT_EQ(documentError(c.text), c.error);
+        }
     }
 }
 
