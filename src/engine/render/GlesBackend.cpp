@@ -4,7 +4,7 @@
 // same pixels; a window then gets it drawn into its own framebuffer.
 //
 // Index of this file:
-// [SECTION] shaders (lit instanced meshes, built geometry)
+// [SECTION] shaders (lit instanced meshes, built geometry, the window's copy)
 // [SECTION] programs
 // [SECTION] the backend: executing a frame list, reading pixels back
 // [SECTION] GPU meshes and textures (made on first use, retired by epoch)
@@ -27,7 +27,7 @@
 namespace engine::render {
 namespace {
 
-// [SECTION] shaders (lit instanced meshes, built geometry)
+// [SECTION] shaders (lit instanced meshes, built geometry, the window's copy)
 
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -172,7 +172,6 @@ uniform float uOutline;  // text outline width in distance units
 uniform vec3 uEye;
 uniform vec2 uFog;
 uniform vec3 uFogColor;
-uniform float uAlphaCut;  // fragments at or below it are not drawn
 out vec4 outColor;
 const vec3 kOutlineColor = vec3(0.07, 0.08, 0.14);
 void main() {
@@ -196,7 +195,7 @@ void main() {
 #else
     c = texture(uTexture, vUv) * vColor;
 #endif
-    if (c.a <= uAlphaCut) discard;
+    if (c.a <= 0.002) discard;
 #if FOG
     c.rgb = mix(c.rgb, uFogColor, clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0));
 #endif
@@ -204,8 +203,25 @@ void main() {
 }
 )";
 
-// Built geometry's fragments this transparent or more are not drawn (a glyph's empty corners).
-constexpr float kAlphaCut = 0.002f;
+// A window's frame is the resolved one fetched pixel for pixel by one triangle over the view.
+// Not glBlitFramebuffer: a software rasteriser turns that blit (between framebuffers of other
+// formats and row orders) into a draw with shaders of its own, which cost the first frame
+// three times what this program does.
+const char* const kCopyVertex = R"(
+void main() {
+    // Corners (-1, -1), (3, -1), (-1, 3).
+    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
+}
+)";
+
+const char* const kCopyFragment = R"(
+precision highp float;
+uniform mediump sampler2D uTexture;
+out vec4 outColor;
+void main() {
+    outColor = texelFetch(uTexture, ivec2(gl_FragCoord.xy), 0);
+}
+)";
 
 // [SECTION] programs
 
@@ -228,7 +244,7 @@ GLuint Compile(GLenum type, const std::string& defines, const char* body) {
 struct Program {
     GLuint id = 0;
     GLint viewProjection = -1, meshHeight = -1, texture = -1, toLight = -1, lightColor = -1, ambientSky = -1,
-          ambientGround = -1, eye = -1, fog = -1, fogColor = -1, outline = -1, alphaCut = -1;
+          ambientGround = -1, eye = -1, fog = -1, fogColor = -1, outline = -1;
     /// The pass whose uniforms it holds (the backend's count of passes).
     uint64_t pass = 0;
 
@@ -258,7 +274,6 @@ struct Program {
         fog = glGetUniformLocation(id, "uFog");
         fogColor = glGetUniformLocation(id, "uFogColor");
         outline = glGetUniformLocation(id, "uOutline");
-        alphaCut = glGetUniformLocation(id, "uAlphaCut");
     }
 };
 
@@ -289,7 +304,10 @@ public:
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(DynamicVertex, color));
         glBindVertexArray(0);
-        if (target_ == GlTarget::Window) MakeWindowCopy();
+        if (target_ == GlTarget::Window) {
+            copyProgram_.Build(kCopyVertex, kCopyFragment, "");
+            glGenVertexArrays(1, &copyVao_);
+        }
         // Multisampling smooths edges for next to nothing on a GPU, but triples the frame time of
         // a software rasteriser, which then could not hold 30 frames a second.
         GLint maxSamples = 0;
@@ -315,7 +333,7 @@ public:
         glDeleteBuffers(1, &vertexBuffer_);
         glDeleteVertexArrays(1, &dynamicVao_);
         if (copyVao_) glDeleteVertexArrays(1, &copyVao_);
-        if (copyBuffer_) glDeleteBuffers(1, &copyBuffer_);
+        if (copyProgram_.id) glDeleteProgram(copyProgram_.id);
         for (Program& p : programs_)
             if (p.id) glDeleteProgram(p.id);
     }
@@ -681,7 +699,6 @@ private:
         const bool fog = pass.fogEnd > pass.fogStart;
         glUniform2f(p.fog, pass.fogStart, fog ? 1.0f / (pass.fogEnd - pass.fogStart) : 0.0f);
         glUniform3f(p.fogColor, pass.background.r, pass.background.g, pass.background.b);
-        if (p.alphaCut >= 0) glUniform1f(p.alphaCut, kAlphaCut);
     }
 
     void Draw(const DrawCommand& c) {
@@ -740,35 +757,6 @@ private:
 
     // [SECTION] render targets (multisampled and resolved framebuffers)
 
-    // A window's frame is the resolved one drawn over the view by one triangle, through the
-    // textured built-geometry program: nearest texels at pixel centres, times white, nothing
-    // cut. Not glBlitFramebuffer, which a software rasteriser turns into a draw with shaders of
-    // its own (between framebuffers of other formats and row orders), and not a program of its
-    // own: the first frame would wait for the rasteriser to compile its triangle set-up as well.
-    static constexpr size_t kCopyProgram = (kLitKinds + 0) * 3 + 0;
-
-    void MakeWindowCopy() {
-        BuildProgram(kCopyProgram);
-        // Corners (-1, -1), (3, -1), (-1, 3): the view is the triangle's lower-left quarter.
-        const Color white(1.0f);
-        const DynamicVertex corners[3] = {{Vec3(-1, -1, 0), Vec2(0, 0), white},
-                                          {Vec3(3, -1, 0), Vec2(2, 0), white},
-                                          {Vec3(-1, 3, 0), Vec2(0, 2), white}};
-        glGenBuffers(1, &copyBuffer_);
-        glGenVertexArrays(1, &copyVao_);
-        glBindVertexArray(copyVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, copyBuffer_);
-        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        const GLsizei stride = sizeof(DynamicVertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(DynamicVertex, position));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(DynamicVertex, uv));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(DynamicVertex, color));
-        glBindVertexArray(0);
-    }
-
     /// Draws the resolved frame into the window's framebuffer (bound), pixel for pixel.
     void CopyToWindow() {
         glViewport(0, 0, width_, height_);
@@ -776,16 +764,9 @@ private:
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        Program& p = programs_[kCopyProgram];
-        glUseProgram(p.id);
-        usedProgram_ = p.id;
-        const Mat4 identity(1.0f);
-        glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, &identity[0][0]);
-        glUniform1i(p.texture, 0);
-        // Even a pixel an opaque draw left fully transparent is the frame's.
-        glUniform1f(p.alphaCut, -1.0f);
-        // Its uniforms are the copy's now, not a pass's.
-        p.pass = 0;
+        glUseProgram(copyProgram_.id);
+        usedProgram_ = copyProgram_.id;
+        glUniform1i(copyProgram_.texture, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, resolveColor_);
         glBindVertexArray(copyVao_);
@@ -850,7 +831,8 @@ private:
     GLuint usedProgram_ = 0;
     GLuint instanceBuffer_ = 0, vertexBuffer_ = 0, dynamicVao_ = 0;
     GLuint drawFbo_ = 0, resolveFbo_ = 0, drawColor_ = 0, resolveColor_ = 0, depth_ = 0;
-    GLuint copyVao_ = 0, copyBuffer_ = 0;  ///< a window's only
+    Program copyProgram_;  ///< a window's only
+    GLuint copyVao_ = 0;
     int samples_ = 0;
     int width_ = 0, height_ = 0;
     bool drawn_ = false;
