@@ -12,8 +12,9 @@ namespace engine {
 namespace {
 // A scene of long clone names (cut at Scene::kMaxCloneName) would otherwise keep each name once
 // more for the object and once for each of its components when it is cleared; held in the slot,
-// a kept name costs no allocation of its own.
-constexpr size_t kKeptNameLength = 32;
+// a kept name costs no allocation of its own. Its length makes a slot 24 bytes: a big scene holds
+// one for every object and component.
+constexpr size_t kKeptNameLength = 11;
 
 struct Slot {
     Object* object = nullptr;
@@ -32,6 +33,8 @@ struct Slot {
         lastNameLength = uint8_t(std::min(name.size(), kKeptNameLength));
     }
 };
+static_assert(sizeof(Slot) == 24);
+
 // Slots live in blocks of a fixed size that never move: a scene of many objects grows the table
 // by a block at a time instead of copying every slot into a buffer twice as big (and, for a
 // moment, holding both).

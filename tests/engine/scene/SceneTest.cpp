@@ -209,7 +209,7 @@ TEST_F(SceneTest, ADeadRefNamesOnlyTheHeadOfALongName) {
     Ref<SceneObject> obj = &o;
     Scene::Destroy(o);
     Step();
-    EXPECT_DEATH((void)obj->name(), "destroyed object 'Recoilxxxxxxxxxxxxxxxxxxxxxxx\\.\\.\\.'");
+    EXPECT_DEATH((void)obj->name(), "destroyed object 'Recoilxx\\.\\.\\.'");
 }
 
 TEST_F(SceneTest, NothingCanBeAttachedToADestroyedObject) {
