@@ -79,7 +79,7 @@ protected:
 private:
     friend class Lifecycle;
     template <class T>
-    friend std::unique_ptr<T> MakeComponent();
+    friend void NoteHooks(T& c);
 
     SceneObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
@@ -91,14 +91,20 @@ private:
 };
 
 /// A new, unattached component of type T (every factory of the engine makes them so).
+/// Notes which hooks a T overrides: the scene calls only those.
+template <class T>
+void NoteHooks(T& c) {
+    // A type that inherits both hooks from Component names them as Component's members.
+    using Hook = void (Component::*)(Collider&);
+    c.hearsTriggers_ =
+        !std::is_same_v<decltype(&T::OnTriggerEnter), Hook> || !std::is_same_v<decltype(&T::OnTriggerStay), Hook>;
+    c.hasUpdate_ = !std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>;
+}
+
 template <class T>
 std::unique_ptr<T> MakeComponent() {
     auto c = std::make_unique<T>();
-    // A type that inherits both hooks from Component names them as Component's members.
-    using Hook = void (Component::*)(Collider&);
-    c->hearsTriggers_ =
-        !std::is_same_v<decltype(&T::OnTriggerEnter), Hook> || !std::is_same_v<decltype(&T::OnTriggerStay), Hook>;
-    c->hasUpdate_ = !std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>;
+    NoteHooks(*c);
     return c;
 }
 

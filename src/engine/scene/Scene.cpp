@@ -85,7 +85,7 @@ void Scene::CheckReparent(const SceneObject& object, const Transform& parent) {
 
 void Scene::CheckClone(const SceneObject& source, const Transform* parent) {
     if (fault_) throw *fault_;
-    if (parent && (parent == source.transform_ || parent->IsChildOf(*source.transform_)))
+    if (parent && (parent == &source.transform_ || parent->IsChildOf(source.transform_)))
         Fail(SceneLimitError::Kind::OwnSubtree,
              "cannot clone '" + source.Path() + "' into its own subtree ('" + parent->gameObject().Path() + "')");
     const TreeSize size = Measure(source);
@@ -146,7 +146,7 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) { return M
 SceneObject& Scene::MakeObject(std::string name, Transform* parent, size_t componentRoom) {
     // A child of a destroyed object would be freed with it while the scene still listed it.
     ENGINE_ASSERT(!parent || !parent->gameObject().IsDestroyed(),
-                  "cannot create '" + name + "' under destroyed '" + (parent ? parent->gameObject().name_ : "") + "'");
+                  "cannot create '" + name + "' under destroyed '" + (parent ? parent->gameObject().name() : "") + "'");
     if (fault_) throw *fault_;
     if (objects_.size() >= objectBudget_)
         Fail(SceneLimitError::Kind::Budget, "the scene's object budget of " + std::to_string(objectBudget_) +
@@ -161,8 +161,8 @@ SceneObject& Scene::MakeObject(std::string name, Transform* parent, size_t compo
     TreeChanged();
     if (parent) {
         object.template_ = parent->gameObject().template_;
-        object.transform_->parent_ = parent;
-        parent->children_.push_back(object.transform_);
+        object.transform_.parent_ = parent;
+        parent->children_.push_back(&object.transform_);
     } else {
         AddRoot(object);
     }
@@ -186,7 +186,7 @@ void Scene::EndBatch() {
     // part of the batch (still pending here), in creation order.
     batchStarts_.clear();
     for (SceneObject* o : batch) {
-        const Transform* p = o->transform_->parent();
+        const Transform* p = o->transform_.parent();
         if (!o->template_ && (!p || p->gameObject().state_ != ObjectState::Pending)) batchStarts_.push_back(o);
     }
     for (SceneObject* o : batch) Lifecycle::MakeLiveOne(*o);
@@ -204,7 +204,7 @@ void Scene::EndBatchWithoutHooks() {
 
 void Scene::MarkTemplate(SceneObject& root) {
     TreeChanged();
-    if (!root.transform_->parent_) {
+    if (!root.transform_.parent_) {
         RemoveRoot(root);
         templates_.push_back(&root);
     }
@@ -281,30 +281,30 @@ SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, Clone
         source,
         [&](const SceneObject& from) {
             if (&from != &source && from.IsDestroyed()) return WalkStep::Over;
-            SceneObject& copy = MakeObject(root ? from.name_ : CloneName(from.name_), root ? under.back() : parent,
-                                           from.components_.size());
+            SceneObject& copy =
+                root ? MakeObject(from.name(), under.back(), from.components_.size()) : MakeCloneRoot(from, parent);
             if (!batching) batch_.pop_back();  // the caller brings it to life, not EndBatch
             if (!root) root = &copy;
-            under.push_back(copy.transform_);
+            under.push_back(&copy.transform_);
             copy.tag_ = from.tag_;
             copy.layer_ = from.layer_;
             copy.activeSelf_ = from.activeSelf_;
             copy.ForgetChildrenChain();
-            copy.transform_->localPosition_ = from.transform_->localPosition_;
-            copy.transform_->localRotation_ = from.transform_->localRotation_;
-            copy.transform_->localScale_ = from.transform_->localScale_;
-            copy.transform_->InvalidateWorld();
+            copy.transform_.localPosition_ = from.transform_.localPosition_;
+            copy.transform_.localRotation_ = from.transform_.localRotation_;
+            copy.transform_.localScale_ = from.transform_.localScale_;
+            copy.transform_.InvalidateWorld();
             scratch.map.Add(&from, &copy);
-            scratch.map.Add(from.transform_, copy.transform_);
+            scratch.map.Add(&from.transform_, &copy.transform_);
             for (size_t i = 1; i < from.components_.size(); ++i) {
                 const Component& original = *from.components_[i];
                 if (original.IsDestroyed()) continue;
                 ENGINE_ASSERT(original.Type() != nullptr,
-                              "cannot clone '" + from.name_ + "': a component type was never registered");
+                              "cannot clone '" + from.name() + "': a component type was never registered");
                 auto created = original.Type()->Create();
                 Component& to = *created;
                 Lifecycle::Attach(to, copy, original.Type(), original.enabled());
-                copy.components_.push_back(std::move(created));
+                copy.components_.emplace_back(created.release());
                 if (!copy.template_) Track(to);
                 scratch.map.Add(&original, &to);
                 scratch.pairs.emplace_back(&original, &to);
@@ -314,6 +314,23 @@ SceneObject& Scene::CopyTree(const SceneObject& source, Transform* parent, Clone
         [&](const SceneObject&) { under.pop_back(); });
     --batchDepth_;
     return *root;
+}
+
+SceneObject& Scene::MakeCloneRoot(const SceneObject& source, Transform* parent) {
+    const size_t room = source.components_.size();
+    // A name at the cap is its clone's name too: the chain shares it from then on.
+    if (source.name().size() == kMaxCloneName) {
+        std::shared_ptr<const std::string> name = source.sharedName_;
+        if (!name) name = std::make_shared<const std::string>(source.name());
+        SceneObject& copy = MakeObject(std::string(), parent, room);
+        copy.sharedName_ = std::move(name);
+        return copy;
+    }
+    std::string name = CloneName(source.name());
+    if (name.size() < kMaxCloneName) return MakeObject(std::move(name), parent, room);
+    SceneObject& copy = MakeObject(std::string(), parent, room);
+    copy.sharedName_ = std::make_shared<const std::string>(std::move(name));
+    return copy;
 }
 
 void Scene::ReleaseScratch(CloneScratch& scratch) {
@@ -337,8 +354,8 @@ SceneObject& Scene::CloneInto(const SceneObject& source, Transform* parent, cons
     } lease{*this, scratch};
     SceneObject& copy = CopyTree(source, parent, scratch);
     if (world) {
-        copy.transform_->SetPosition(world->first);
-        copy.transform_->SetRotation(world->second);
+        copy.transform_.SetPosition(world->first);
+        copy.transform_.SetRotation(world->second);
     }
     for (auto& [from, to] : scratch.pairs) from->Type()->CopyFields(*to, *from, scratch.map);
     // The hooks below may clone again.
@@ -352,7 +369,7 @@ SceneObject& Scene::CloneInto(const SceneObject& source, Transform* parent, cons
 
 SceneObject& Scene::Clone(const SceneObject& source, Transform* parent, bool keepWorld) {
     if (!keepWorld) return source.scene_->CloneInto(source, parent, nullptr);
-    const std::pair<Vec3, Quat> world(source.transform_->position(), source.transform_->rotation());
+    const std::pair<Vec3, Quat> world(source.transform_.position(), source.transform_.rotation());
     return source.scene_->CloneInto(source, parent, &world);
 }
 
@@ -369,7 +386,7 @@ void Scene::Destroy(SceneObject& object) {
 
 void Scene::Destroy(Component& component) {
     SceneObject& object = component.gameObject();
-    ENGINE_ASSERT(&component != object.transform_, "cannot destroy the Transform of '" + object.name_ + "'");
+    ENGINE_ASSERT(&component != &object.transform_, "cannot destroy the Transform of '" + object.name() + "'");
     if (component.IsDestroyed()) return;
     Lifecycle::Destroy(component);
     object.scene_->anyDestroyedComponent_ = true;
@@ -410,10 +427,10 @@ void Scene::FlushDestroyed() {
                     for (size_t i = 0; i < o.components_.size(); ++i) Lifecycle::Finish(*o.components_[i]);
                     return WalkStep::Into;
                 });
-                if (Transform* p = root->transform_->parent_) {
-                    if (!p->gameObject().IsDestroyed()) std::erase(p->children_, root->transform_);
-                    root->transform_->parent_ = nullptr;
-                    root->transform_->InvalidateWorld();
+                if (Transform* p = root->transform_.parent_) {
+                    if (!p->gameObject().IsDestroyed()) std::erase(p->children_, &root->transform_);
+                    root->transform_.parent_ = nullptr;
+                    root->transform_.InvalidateWorld();
                     root->ForgetChain();
                 } else {
                     goneRoots_.push_back(root);
@@ -450,7 +467,7 @@ void Scene::FlushDestroyed() {
     if (componentsDied)
         for (auto& o : objects_)
             if (!o->IsDestroyed())
-                std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->IsDestroyed(); });
+                std::erase_if(o->components_, [](const ComponentPtr& c) { return c->IsDestroyed(); });
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->IsDestroyed(); });
     TreeChanged();
 }
@@ -487,10 +504,10 @@ SceneObject* Scene::Find(std::string_view path) const {
         int matches = 0;
         if (!at) {
             for (SceneObject* r : roots_)
-                if (r->name_ == step && !r->IsDestroyed()) found = r, ++matches;
+                if (r->name() == step && !r->IsDestroyed()) found = r, ++matches;
         } else {
-            for (Transform* c : at->transform_->children_)
-                if (c->gameObject().name_ == step && !c->gameObject().IsDestroyed())
+            for (Transform* c : at->transform_.children_)
+                if (c->gameObject().name() == step && !c->gameObject().IsDestroyed())
                     found = &c->gameObject(), ++matches;
         }
         if (matches != 1) return nullptr;
@@ -501,7 +518,7 @@ SceneObject* Scene::Find(std::string_view path) const {
 
 SceneObject* Scene::FindTemplate(std::string_view name) const {
     for (SceneObject* t : templates_)
-        if (t->name_ == name && !t->IsDestroyed()) return t;
+        if (t->name() == name && !t->IsDestroyed()) return t;
     return nullptr;
 }
 

@@ -171,6 +171,8 @@ private:
         std::vector<Transform*> parents;                             // copies along the walk
     };
     SceneObject& CopyTree(const SceneObject& source, Transform* parent, CloneScratch& scratch);
+    /// The root of a clone of `source`'s tree, named after it.
+    SceneObject& MakeCloneRoot(const SceneObject& source, Transform* parent);
     void ReleaseScratch(CloneScratch& scratch);
 
     std::vector<std::unique_ptr<SceneObject>> objects_;

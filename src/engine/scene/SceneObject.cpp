@@ -6,13 +6,16 @@
 
 namespace engine {
 
+void ComponentDeleter::operator()(Component* component) const noexcept {
+    if (component != &component->gameObject().transform()) delete component;
+}
+
 SceneObject::SceneObject(Scene& scene, std::string name, uint64_t id, size_t componentRoom)
     : scene_(&scene), name_(std::move(name)), id_(id) {
     components_.reserve(componentRoom);
-    auto transform = MakeComponent<Transform>();
-    Lifecycle::Attach(*transform, *this, nullptr, true);
-    transform_ = transform.get();
-    components_.push_back(std::move(transform));
+    NoteHooks(transform_);
+    Lifecycle::Attach(transform_, *this, nullptr, true);
+    components_.emplace_back(&transform_);
 }
 
 SceneObject::~SceneObject() {
@@ -21,7 +24,7 @@ SceneObject::~SceneObject() {
 }
 
 void SceneObject::SetLayer(int layer) {
-    ENGINE_ASSERT(layer >= 0 && layer < 32, "layer out of range on '" + name_ + "'");
+    ENGINE_ASSERT(layer >= 0 && layer < 32, "layer out of range on '" + name() + "'");
     if (layer == layer_) return;
     scene_->TouchLayer(layer_);
     layer_ = layer;
@@ -30,7 +33,7 @@ void SceneObject::SetLayer(int layer) {
 
 bool SceneObject::ParentChainActive() const {
     if (!chainKept_) {
-        const Transform* p = transform_->parent();
+        const Transform* p = transform_.parent();
         chainActive_ = !p || (p->gameObject().activeSelf_ && p->gameObject().ParentChainActive());
         chainKept_ = true;
     }
@@ -44,7 +47,7 @@ void SceneObject::ForgetChain() {
 }
 
 void SceneObject::ForgetChildrenChain() {
-    for (Transform* child : transform_->children_) child->gameObject().ForgetChain();
+    for (Transform* child : transform_.children_) child->gameObject().ForgetChain();
 }
 
 bool SceneObject::activeInHierarchy() const {
@@ -67,19 +70,19 @@ void SceneObject::SetActive(bool active) {
 Component& SceneObject::AddComponent(const ComponentType& type) { return Attach(type.Create(), &type); }
 
 Component& SceneObject::Attach(std::unique_ptr<Component> component, const ComponentType* type) {
-    ENGINE_ASSERT(!IsDestroyed(), "AddComponent on destroyed object '" + name_ + "'");
+    ENGINE_ASSERT(!IsDestroyed(), "AddComponent on destroyed object '" + name() + "'");
     Component& c = *component;
     Lifecycle::Attach(c, *this, type, true);
-    components_.push_back(std::move(component));
+    components_.emplace_back(component.release());
     if (!template_) scene_->Track(c);
     if (state_ == ObjectState::Live && activeInHierarchy()) Lifecycle::Wake(c);
     return c;
 }
 
 std::string SceneObject::Path() const {
-    std::string path = name_;
-    const Transform* t = transform_->parent();
-    for (; t; t = t->parent()) path = t->gameObject().name_ + "/" + path;
+    std::string path = name();
+    const Transform* t = transform_.parent();
+    for (; t; t = t->parent()) path = t->gameObject().name() + "/" + path;
     return template_ ? "template:" + path : path;
 }
 

@@ -18,6 +18,12 @@ namespace engine {
 class Scene;
 class Lifecycle;
 
+/// Deletes a component of an object; the object's Transform, part of the object, is left alone.
+struct ComponentDeleter {
+    void operator()(Component* component) const noexcept;
+};
+using ComponentPtr = std::unique_ptr<Component, ComponentDeleter>;
+
 /// Pending: created in a batch (a level load, a clone being built) or a template, no hooks yet;
 /// Live: part of the running scene; Destroyed: hooks stopped, freed at the end of the frame.
 enum class ObjectState : uint8_t { Pending, Live, Destroyed };
@@ -26,8 +32,11 @@ class SceneObject final : public Object {
 public:
     ~SceneObject() override;
 
-    const std::string& name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& name() const { return sharedName_ ? *sharedName_ : name_; }
+    void SetName(std::string name) {
+        name_ = std::move(name);
+        sharedName_.reset();
+    }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -48,8 +57,8 @@ public:
     /// "Parent/Child" from the scene root (or from the template root, prefixed "template:").
     std::string Path() const;
 
-    Transform& transform() { return *transform_; }
-    const Transform& transform() const { return *transform_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
 
     template <class T>
     T* GetComponent() const {
@@ -87,12 +96,12 @@ public:
     }
     /// Adds a component of a registered type; its OnCreate/OnEnable run now if the object is active.
     Component& AddComponent(const ComponentType& type);
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const std::vector<ComponentPtr>& components() const { return components_; }
     /// Whether a component that ever joined the object may override a trigger hook; when not,
     /// trigger reports skip the object.
     bool HearsTriggers() const { return triggerHearers_ > 0; }
 
-    std::string_view DebugName() const override { return name_; }
+    std::string_view DebugName() const override { return name(); }
 
 private:
     friend class Scene;
@@ -117,6 +126,9 @@ private:
 
     Scene* scene_;
     std::string name_;
+    // A clone's name at Scene::kMaxCloneName, which its own clones carry unchanged: one string for
+    // the whole chain (name_ is then empty).
+    std::shared_ptr<const std::string> sharedName_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
@@ -127,10 +139,12 @@ private:
     bool template_ = false;
     ObjectState state_ = ObjectState::Pending;
     uint64_t id_;
-    Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<ComponentPtr> components_;
     // Components that may hear triggers, counted as they join (never less than the live ones).
     int triggerHearers_ = 0;
+    // In the object's own allocation: one allocation less for each object of a big scene. Last,
+    // so that it goes right after the other components, before the rest of the object.
+    Transform transform_;
 };
 
 }  // namespace engine

@@ -177,6 +177,15 @@ TEST_F(SceneTest, ClonesOfClonesGrowTheirNamesOnlyUpToTheCap) {
     EXPECT_EQ(at->name().size(), Scene::kMaxCloneName);
     EXPECT_EQ(at->name().rfind("Bullet(Clone)(Clone)", 0), 0u);
     EXPECT_EQ(Scene::Clone(*at).name(), at->name()) << "a name at the cap stays at it";
+    // Clones at the cap hold one string between them: renaming one leaves the others' names.
+    const std::string capped = at->name();
+    SceneObject& renamed = Scene::Clone(*at);
+    SceneObject& sibling = Scene::Clone(renamed);
+    renamed.SetName("Renamed");
+    EXPECT_EQ(renamed.name(), "Renamed");
+    EXPECT_EQ(sibling.name(), capped);
+    EXPECT_EQ(at->name(), capped);
+    EXPECT_EQ(Scene::Clone(renamed).name(), "Renamed(Clone)");
 }
 
 TEST_F(SceneTest, RefTestsFalseOnceItsTargetIsDestroyed) {
