@@ -79,12 +79,14 @@ private:
     bool ended_ = false;  // a non-looping state without an end transition reached its end
     bool entryPending_ = true;
     uint32_t entered_ = 0;  // counts state entries, so an event that jumps states is noticed
+    // For the state dump. Beside the counts, so that an animator takes 192 bytes, not 200: with
+    // the sanitizer's red zone, one fits its 256-byte class instead of the 320-byte one.
+    float normalizedTime_ = 0.0f;
     // One allocation an animator: a flag per trigger of the graph (set), then one per event of
     // the graph, state by state (its missing operation was logged).
     std::vector<uint8_t> flags_;
     // For the state dump.
     std::string stateName_;
-    float normalizedTime_ = 0.0f;
 };
 
 }  // namespace engine
