@@ -28,6 +28,11 @@ run_target() {
     seeds+=(build/fuzz/parts)
   fi
   [ "$t" = font ] && options+=(-max_len=65536)
+  # A field input touches thousands of counters, and libFuzzer looks each one up among the
+  # features it holds rare (all seen fewer than 255 times by default): a quarter of an input's
+  # time. Holding rare only those seen fewer than 16 times kept the coverage and ran a fifth more
+  # inputs in side-by-side trials.
+  [ "$t" = fields ] && options+=(-entropic_feature_frequency_threshold=16)
   local log="build/fuzz/$t.log" report="build/fuzz/$t.report" status=0
   echo "fuzz_$t: ${seconds} s" >"$report"
   # A small quarantine still catches a use after free within an input; the default 256 MB made

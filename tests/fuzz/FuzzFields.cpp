@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,8 +106,17 @@ struct Holder {
     Json assets;
 };
 
-const Holder& HolderOf(const Level& level, const Site& site) {
+/// A site's holder, and its component's place among the holder's components.
+struct Placed {
+    Holder* holder;
+    size_t component;
+};
+
+const Placed& PlaceOf(const Level& level, const Site& site) {
     static std::map<std::pair<size_t, std::string>, Holder> made;
+    static std::vector<std::optional<Placed>> placed(level.sites.size());
+    std::optional<Placed>& p = placed[size_t(&site - level.sites.data())];
+    if (p) return *p;
     const Json::json_pointer at = site.component.parent_pointer().parent_pointer();
     auto [it, fresh] = made.try_emplace({site.root, at.to_string()});
     if (fresh) {
@@ -121,32 +131,75 @@ const Holder& HolderOf(const Level& level, const Site& site) {
         fuzz::AddAssets(level, part, std::move(names));
         h.assets = std::move(part["assets"]);
     }
-    return it->second;
+    p = Placed{&it->second, std::stoul(site.component.back())};
+    return *p;
 }
 
-/// The objects holding the changed components, each on its own at the top of the scene, without
-/// children or references: their fields are read and checked as in the whole level, in a level of
-/// a kilobyte or two.
-Json Alone(const Level& level, const std::vector<const Site*>& sites, std::vector<Json>& values) {
-    Json part = level.header;
-    Json& scene = part["scene"] = Json::array();
-    Json& assets = part["assets"] = Json::object();
-    std::vector<const Holder*> holders;  // of each object in `scene`
+/// Checks the objects holding the changed components, each on its own at the top of the scene,
+/// without children or references: their fields are read and checked as in the whole level, in a
+/// level of a kilobyte or two. The holders and their assets are moved into the level and back,
+/// and each changed field is put back as it was: copying them was most of what an input built.
+void CheckAlone(const Level& level, const std::vector<const Site*>& sites, std::vector<Json>& values) {
+    static Json part = [&] {
+        Json p = level.header;
+        p["scene"] = Json::array();
+        p["assets"] = Json::object();
+        return p;
+    }();
+    Json& scene = part["scene"];
+    Json& assets = part["assets"];
+    std::vector<Holder*> holders;  // of each object in `scene`
+    struct Lent {
+        Holder* from;
+        std::string category, name;
+    };
+    std::vector<Lent> lent;
+    struct Changed {
+        size_t object, component;
+        const std::string* field;
+        std::optional<Json> old;  // none: the field was not set
+    };
+    std::vector<Changed> changed;
     for (size_t i = 0; i < sites.size(); ++i) {
-        const Holder* holder = &HolderOf(level, *sites[i]);
-        auto at = std::find(holders.begin(), holders.end(), holder);
+        const Placed& placed = PlaceOf(level, *sites[i]);
+        auto at = std::find(holders.begin(), holders.end(), placed.holder);
         if (at == holders.end()) {
-            scene.push_back(holder->object);
-            for (const auto& [category, named] : holder->assets.items())
-                for (const auto& [name, def] : named.items())
-                    if (!assets[category].contains(name)) assets[category][name] = def;
-            holders.push_back(holder);
+            scene.push_back(std::move(placed.holder->object));
+            for (auto& [category, named] : placed.holder->assets.items())
+                for (auto& [name, def] : named.items()) {
+                    Json& into = assets[category];
+                    if (into.contains(name)) continue;
+                    into[name] = std::move(def);
+                    lent.push_back({placed.holder, category, name});
+                }
+            holders.push_back(placed.holder);
             at = holders.end() - 1;
         }
-        Json& o = scene[size_t(at - holders.begin())];
-        o["components"][std::stoul(sites[i]->component.back())][sites[i]->field] = std::move(values[i]);
+        const size_t object = size_t(at - holders.begin());
+        Json& component = scene[object]["components"][placed.component];
+        const std::string& field = sites[i]->field;
+        auto old = component.find(field);
+        if (old != component.end()) {
+            changed.push_back({object, placed.component, &field, std::move(*old)});
+            *old = std::move(values[i]);
+        } else {
+            changed.push_back({object, placed.component, &field, std::nullopt});
+            component[field] = std::move(values[i]);
+        }
     }
-    return part;
+    fuzz::Check(part);
+    // Back as they were, the last change first: a field changed twice gets its first value back.
+    for (auto c = changed.rbegin(); c != changed.rend(); ++c) {
+        Json& component = scene[c->object]["components"][c->component];
+        if (c->old)
+            component[*c->field] = std::move(*c->old);
+        else
+            component.erase(*c->field);
+    }
+    for (size_t k = 0; k < holders.size(); ++k) holders[k]->object = std::move(scene[k]);
+    for (Lent& l : lent) l.from->assets[l.category][l.name] = std::move(assets[l.category][l.name]);
+    scene.clear();
+    assets.clear();
 }
 }  // namespace
 
@@ -169,13 +222,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto old = component.find(site.field);
         values.push_back(Value(level, site, old != component.end() ? *old : none, c[2], c[3], wanted));
     }
-    // Most inputs load the changed objects alone (2 ms); one in 128 loads them with all they refer
-    // to, and one in 128 plays that for a few frames (each 40-50 ms, most of it loading what a
-    // change refers to, often most of the level). Told by a hash of the whole input, not by a
+    // Most inputs load the changed objects alone (a few tenths of a millisecond); one in 256 loads
+    // them with all they refer to, and one in 256 plays that for a few frames (15 and 30 ms, most
+    // of it loading what a change refers to, often most of the level): a million inputs still try
+    // each of those kinds some four thousand times. Told by a hash of the whole input, not by a
     // byte of it: a mutation keeps most bytes, and the corpus would fill with the slow kinds.
-    const uint64_t mode = fuzz::Hash(std::string_view(reinterpret_cast<const char*>(data), size)) % 128;
+    const uint64_t mode = fuzz::Hash(std::string_view(reinterpret_cast<const char*>(data), size)) % 256;
     if (mode > 1) {
-        fuzz::Check(Alone(level, sites, values));
+        CheckAlone(level, sites, values);
         return 0;
     }
     std::vector<size_t> index;

@@ -19,6 +19,7 @@
 #include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/level/Level.h"
+#include "engine/level/LevelManager.h"
 #include "engine/reflect/ReadContext.h"
 #include "engine/scene/Scene.h"
 
@@ -106,6 +107,16 @@ inline void Play(std::string_view text, int frames) {
     options.seed = 1;
     std::ostringstream out, err;
     app::Run(options, out, err);
+    // The running level (its text, assets and where its objects came from) and the level to
+    // start again from stay until the next run, so a played input would keep what the one before
+    // it made: a level of nothing takes their place, the same for every input, and libFuzzer no
+    // longer reruns each played input (a tenth of the target's time) to see whether it leaked.
+    {
+        const auto nothing = engine::LevelSource::Embedded("fuzz level", R"({"format": "runner-level/1"})");
+        engine::Scene scene;
+        engine::Level::Load(nothing, scene);
+        engine::LevelManager::SetStartLevel(nothing);
+    }
     engine::Log::Clear();
 }
 
