@@ -39,6 +39,9 @@ using namespace engine;
 namespace {
 /// What draws this run: a window, an offscreen context for captures, or nothing at all.
 struct Display {
+    /// Made with the window's context while the window opens; in use once the context is.
+    std::unique_ptr<render::Backend> windowBackend;
+    // After the backend: the window goes first, waiting for what still makes it.
     std::unique_ptr<platform::Window> window;
     std::unique_ptr<platform::HeadlessContext> headless;
 
@@ -48,22 +51,8 @@ struct Display {
     }
 };
 
-/// Opens what the options ask for; returns an error message on failure. A display that is
-/// announced but cannot be used leaves the run headless, with a warning.
-std::string OpenDisplay(const Options& o, Display& d, std::ostream& err) {
-    if (!o.headless && platform::DisplayAvailable()) {
-        try {
-            platform::WindowSettings settings;
-            settings.width = o.windowWidth;
-            settings.height = o.windowHeight;
-            d.window = platform::Window::Open(settings);
-            render::UseBackend(render::MakeGlesBackend(render::GlTarget::Window));
-            return {};
-        } catch (const std::runtime_error& e) {
-            d.window.reset();
-            err << "runner: " << e.what() << "; running headless\n";
-        }
-    }
+/// What a run without a window draws with: an offscreen context for captures, or nothing.
+std::string OpenHeadless(const Options& o, Display& d) {
     try {
         if (!o.captureDir.empty()) {
             Screen::SetSize(o.windowWidth, o.windowHeight);
@@ -74,6 +63,45 @@ std::string OpenDisplay(const Options& o, Display& d, std::ostream& err) {
         return e.what();
     }
     return {};
+}
+
+/// Opens what the options ask for; returns an error message on failure. A display that is
+/// announced but cannot be used leaves the run headless, with a warning. A window's context may
+/// still be in the making (FinishDisplay).
+std::string OpenDisplay(const Options& o, Display& d, std::ostream& err) {
+    if (!o.headless && platform::DisplayAvailable()) {
+        try {
+            platform::WindowSettings settings;
+            settings.width = o.windowWidth;
+            settings.height = o.windowHeight;
+            d.window = platform::Window::Open(
+                settings, [&d] { d.windowBackend = render::MakeGlesBackend(render::GlTarget::Window); });
+            return {};
+        } catch (const std::runtime_error& e) {
+            d.window.reset();
+            d.windowBackend.reset();
+            err << "runner: " << e.what() << "; running headless\n";
+        }
+    }
+    return OpenHeadless(o, d);
+}
+
+/// Draws with the window once its context is made: until then the level loads. A context that
+/// cannot be made leaves the run headless, as a window that cannot open does, without its sound
+/// device.
+std::string FinishDisplay(const Options& o, Display& d, std::ostream& err) {
+    if (!d.window) return {};
+    try {
+        d.window->WaitForContext();
+        render::UseBackend(std::move(d.windowBackend));
+        return {};
+    } catch (const std::runtime_error& e) {
+        d.window.reset();
+        d.windowBackend.reset();
+        Audio::CloseDevice();
+        err << "runner: " << e.what() << "; running headless\n";
+    }
+    return OpenHeadless(o, d);
 }
 
 /// A broken scene limit ends the run: the budget as a run-time failure (1), a tree that nests
@@ -242,6 +270,13 @@ bool Session::Open() {
         return s.Fail(EndOnLimit(e, s.source, err));
     }
     Time::MarkLevelLoaded();
+    const bool windowOpened = s.display.window != nullptr;
+    if (std::string problem = FinishDisplay(shown, s.display, err); !problem.empty()) {
+        err << "runner: " << problem << "\n";
+        return s.Fail(1);
+    }
+    if (windowOpened && !s.display.window && recorded.screenWidth > 0)
+        Screen::SetSize(recorded.screenWidth, recorded.screenHeight);
 
     s.watching = o.watch || (s.display.window && !o.level.empty());
     if (s.watching) {

@@ -6,6 +6,7 @@
 // does for any other failure to open one. A new SDL call needs its forwarder here (the link says
 // so).
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -95,6 +96,17 @@ void SDLCALL SDL_DestroyWindow(SDL_Window* window) {
 void SDLCALL SDL_GetWindowSize(SDL_Window* window, int* w, int* h) {
     static auto* real = Real<decltype(SDL_GetWindowSize)>("SDL_GetWindowSize");
     if (real) real(window, w, h);
+}
+
+SDL_bool SDLCALL SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info) {
+    static auto* real = Real<decltype(SDL_GetWindowWMInfo)>("SDL_GetWindowWMInfo");
+    return real ? real(window, info) : SDL_FALSE;
+}
+
+const char* SDLCALL SDL_GetCurrentVideoDriver(void) {
+    static auto* real = Real<decltype(SDL_GetCurrentVideoDriver)>("SDL_GetCurrentVideoDriver");
+    const char* name = real ? real() : nullptr;
+    return name ? name : "";
 }
 
 void SDLCALL SDL_SetWindowSize(SDL_Window* window, int w, int h) {

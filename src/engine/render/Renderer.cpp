@@ -1122,6 +1122,8 @@ void UseBackend(std::unique_ptr<Backend> backend) {
     State& s = S();
     s.backend.reset();
     s.backend = backend ? std::move(backend) : MakeNullBackend();
+    // A level loaded while the window opened has its patterns made for the first frame now.
+    Texture::MakePatternsAhead();
     // A new backend's textures hold none of the views drawn before.
     s.targetViews.clear();
     s.captures.clear();

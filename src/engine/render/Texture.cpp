@@ -196,6 +196,13 @@ void Generate(const PatternKey& k, uint8_t* out) {
 struct Texture::Generated {
     PatternKey key;
 
+    /// Every live pattern by its key. Weak: the cache keeps nothing alive; a reload finds what
+    /// the running level still holds.
+    static std::map<PatternKey, std::weak_ptr<const Generated>>& Cache() {
+        static std::map<PatternKey, std::weak_ptr<const Generated>> cache;
+        return cache;
+    }
+
     const uint8_t* Pixels() const {
         if (state_.load(std::memory_order_acquire) != kMade && !TryMake()) {
 #if !defined(__EMSCRIPTEN__)
@@ -370,12 +377,16 @@ bool Texture::ReadPixels(int x, int y, int width, int height, int destX, int des
     return true;
 }
 
+void Texture::MakePatternsAhead() {
+    for (const auto& [key, pattern] : Generated::Cache())
+        if (const std::shared_ptr<const Generated> live = pattern.lock()) Generated::MakeAhead(live);
+}
+
 std::shared_ptr<Texture> Texture::Procedural(std::string_view kind, int width, int height, Color a, Color b, int count,
                                              float fill, std::string name) {
     const std::optional<Pattern> pattern = PatternNamed(kind);
     if (!pattern) return nullptr;
-    // Weak: the cache keeps nothing alive; a reload finds what the running level still holds.
-    static std::map<PatternKey, std::weak_ptr<const Generated>> cache;
+    std::map<PatternKey, std::weak_ptr<const Generated>>& cache = Generated::Cache();
     const PatternKey key{*pattern, width, height, count, fill, a, b};
     std::shared_ptr<const Generated> shared = cache[key].lock();
     if (!shared) {

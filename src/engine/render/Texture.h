@@ -72,6 +72,10 @@ public:
     /// Each texture keeps its own name, wrap and filter.
     static std::shared_ptr<Texture> Procedural(std::string_view kind, int width, int height, Color a, Color b,
                                                int count, float fill = 0.5f, std::string name = {});
+    /// Where frames are drawn, starts making the pixels of every live pattern not made yet on a
+    /// thread of its own (as for patterns created while frames are drawn): for a drawing backend
+    /// installed after the level was loaded.
+    static void MakePatternsAhead();
     /// One white pixel: what an untextured material samples.
     static const std::shared_ptr<Texture>& White();
 
