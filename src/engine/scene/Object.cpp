@@ -33,7 +33,8 @@ struct Slot {
         lastNameLength = uint8_t(std::min(name.size(), kKeptNameLength));
     }
 };
-static_assert(sizeof(Slot) == 24);
+// 24 bytes where pointers take 8, 20 in the browser build.
+static_assert(sizeof(Slot) == sizeof(Object*) + 16);
 
 // Slots live in blocks of a fixed size that never move: a scene of many objects grows the table
 // by a block at a time instead of copying every slot into a buffer twice as big (and, for a
