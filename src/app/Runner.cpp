@@ -27,6 +27,7 @@
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/HeadlessContext.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Font.h"
 #include "engine/render/Renderer.h"
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/scene/FrameLoop.h"
@@ -271,6 +272,9 @@ bool Session::Open() {
     }
     Time::MarkLevelLoaded();
     const bool windowOpened = s.display.window != nullptr;
+    // The window's context may still be in the making: the default font's atlas, which the
+    // first frame's text needs, is unpacked meanwhile instead of inside that frame.
+    if (windowOpened) (void)Font::Default()->atlas();
     if (std::string problem = FinishDisplay(shown, s.display, err); !problem.empty()) {
         err << "runner: " << problem << "\n";
         return s.Fail(1);
