@@ -126,12 +126,16 @@ async function main() {
       await touch("touchStart", x, 600);
       const until = Date.now() + 60000;
       let count = 0;
-      while (Date.now() < until) {
+      for (let step = 1; Date.now() < until; step++) {
         // Keep the finger moving right so the hand keeps pressing against its right edge.
         x = x >= 370 ? 40 : x + 6;
         if (x === 40) { await touch("touchEnd", 370, 600); await touch("touchStart", x, 600); }
         else await touch("touchMove", x, 600);
         await page.waitForTimeout(40);
+        // The hand steers by how far the finger moved since the last frame: a frame that sees no
+        // move lets it drift back. Reading the whole state takes longer than a frame on a loaded
+        // machine, so it is read between moves only now and then.
+        if (step % 6) continue;
         r.dump = await state();
         count = cupped();
         if (count > 0 || !component(treatment(r.dump), "InteractionHandler").massageStarted) break;
